@@ -1,0 +1,47 @@
+// Tick arithmetic of the frame loop: frame period, the pacing and grace tests
+// (unsigned 32-bit differences that also end when the tick count wraps), and
+// the running frame-rate figure.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace rollimar {
+
+inline constexpr uint32_t kMouseGraceMs = 1500;
+
+// 1000 div fps; fps is one of the allowed caps (20..50).
+constexpr uint32_t FramePeriodMs(int32_t fps) { return 1000u / static_cast<uint32_t>(fps); }
+
+// True when the frame that began at frameStart has used its period, or when
+// the tick count has wrapped since then.
+constexpr bool FramePeriodOver(uint32_t now, uint32_t frameStart, uint32_t periodMs) {
+  return now - frameStart >= periodMs || now < frameStart;
+}
+
+// Milliseconds left of the frame period; 0 once FramePeriodOver holds.
+constexpr uint32_t FrameTimeLeftMs(uint32_t now, uint32_t frameStart, uint32_t periodMs) {
+  return FramePeriodOver(now, frameStart, periodMs) ? 0u : periodMs - (now - frameStart);
+}
+
+// Mouse movements within the first 1500 ms after the set-up are ignored; a
+// wrap of the tick count since then ends the grace at once.
+constexpr bool InMouseGrace(uint32_t now, uint32_t startTick) {
+  return now - startTick < kMouseGraceMs && now >= startTick;
+}
+
+// The average of the per-frame rates of all counted frames. Sum and count are
+// 64-bit so the figure stays right on runs of any length.
+struct FrameRateStat {
+  uint64_t FPSSum = 0;
+  uint64_t FPSCount = 0;
+
+  // A frame counts only when the tick moved between its start and its end.
+  void CountFrame(uint32_t frameStart, uint32_t frameEnd);
+
+  // "%3d" of FPSSum div FPSCount; nothing while no frame is counted.
+  std::optional<std::string> Figure() const;
+};
+
+}  // namespace rollimar

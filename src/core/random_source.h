@@ -1,0 +1,28 @@
+// The source of every random draw the saver makes. The Windows shell owns the
+// program's one generator and seeds it once from the clock; tests script it.
+#pragma once
+
+#include <cstdint>
+
+namespace rollimar {
+
+class RandomSource {
+ public:
+  virtual ~RandomSource() = default;
+  // Uniform integer r with 0 <= r < n; n is at least 1.
+  virtual int32_t Random(int32_t n) = 0;
+};
+
+// A small, fast generator (xoshiro128**) with an unbiased bounded draw, the
+// same sequence on every platform for the same seed.
+class SeededRandom final : public RandomSource {
+ public:
+  explicit SeededRandom(uint32_t seed);
+  int32_t Random(int32_t n) override;
+
+ private:
+  uint32_t Next();
+  uint32_t state_[4];
+};
+
+}  // namespace rollimar

@@ -1,0 +1,51 @@
+// The rotozoom renderer: every frame pixel takes one texel through a rotating,
+// scaling and panning mapping in wrapping 32-bit fixed point, then a two-pixel
+// black border is drawn and the motion advances.
+#pragma once
+
+#include <cstdint>
+
+#include "motion.h"
+#include "pixel_format.h"
+#include "texture.h"
+#include "trig.h"
+
+namespace rollimar {
+
+// Change of the two texture coordinates from one pixel to the next in a row.
+struct FrameSteps {
+  uint32_t RowDelta;
+  uint32_t ColDelta;
+};
+
+// The coordinates at the start of one frame row (before the first step).
+struct RowStart {
+  uint32_t RowCoord;
+  uint32_t ColCoord;
+};
+
+FrameSteps ComputeFrameSteps(int32_t sine, int32_t cosine, int32_t zoom);
+RowStart ComputeRowStart(int32_t sine, int32_t cosine, int32_t zoom, int32_t frameWidth,
+                         int32_t rowOffset, int32_t panRow, int32_t panCol);
+
+// Texel row is bits 17..24 of RowCoord, texel column bits 16..24 of ColCoord.
+constexpr uint32_t TexelRow(uint32_t rowCoord) { return (rowCoord >> 17) & 255u; }
+constexpr uint32_t TexelColumn(uint32_t colCoord) { return (colCoord >> 16) & 511u; }
+
+// The pixels of the frame drawn from the state (the leftmost 8 * (W / 8)
+// columns of the top 2 * (H / 2) rows). Picks the fastest implementation.
+void DrawRotozoom(const Texture& texture, const TrigTables& tables, const MotionState& motion,
+                  const FrameView& frame);
+
+// The portable pixel loop, kept as the reference the fast one must match.
+void DrawRotozoomPortable(const Texture& texture, const TrigTables& tables,
+                          const MotionState& motion, const FrameView& frame);
+
+// Rows 0, 1, H-2, H-1 and columns 0, 1, W-2, W-1 become 0.
+void DrawBorder(const FrameView& frame);
+
+// One whole frame: pixels from the state, border, then the motion advance.
+void RenderFrame(const Texture& texture, const TrigTables& tables, MotionState& motion,
+                 const MotionBounds& bounds, RandomSource& random, const FrameView& frame);
+
+}  // namespace rollimar

@@ -1,0 +1,21 @@
+// Integer texts as the settings store and the command line spell them:
+// leading blanks, then decimal with an optional sign, or hexadecimal after
+// "$", "x", "X", "0x" or "0X" without a sign (a set top bit reads negative).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace rollimar {
+
+// The value, or nothing when the text is not such an integer or does not fit.
+std::optional<int32_t> ParseInteger(std::string_view text);
+
+// The value, or the default when the text does not parse.
+int32_t ParseIntegerOr(std::string_view text, int32_t defaultValue);
+
+// The value; throws SaverError(NotAnIntegerText(text)) when it does not parse.
+int32_t StrToInt(std::string_view text);
+
+}  // namespace rollimar
