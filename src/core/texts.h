@@ -48,4 +48,8 @@ std::string FpsInspectText(int fps);                        // %d FPS
 // The standard error box shows an error's message with a full stop appended.
 std::string ErrorBoxText(std::string_view message);
 
+// The last-chance box: the error's kind and the module it happened in, then
+// the message with a full stop appended, on a line of its own.
+std::string LastChanceText(std::string_view errorKind, std::string_view module, std::string_view message);
+
 }  // namespace rollimar::texts

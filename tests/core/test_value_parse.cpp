@@ -1,0 +1,92 @@
+// The integer text rules shared by the settings store and the preview handle:
+// blanks, signs, the hexadecimal prefixes and the edges of the 32-bit range.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "saver_error.h"
+#include "value_parse.h"
+
+namespace rollimar {
+namespace {
+
+struct ParseCase {
+  std::string text;
+  std::optional<int32_t> value;
+};
+
+TEST(ParseInteger, FollowsTheTextRules) {
+  const ParseCase cases[] = {
+      {"0", 0},
+      {"40", 40},
+      {"0040", 40},
+      {"+40", 40},
+      {"-3", -3},
+      {"-0", 0},
+      {"   40", 40},
+      {" -7", -7},
+      {"40 ", std::nullopt},
+      {"\t40", std::nullopt},
+      {"4 0", std::nullopt},
+      {"abc", std::nullopt},
+      {"12abc", std::nullopt},
+      {"", std::nullopt},
+      {"   ", std::nullopt},
+      {"+", std::nullopt},
+      {"-", std::nullopt},
+      {"+-1", std::nullopt},
+      {"2147483647", 2147483647},
+      {"2147483648", std::nullopt},
+      {"-2147483648", INT32_MIN},
+      {"-2147483649", std::nullopt},
+      {"99999999999999999999", std::nullopt},
+      {"$28", 40},
+      {"x28", 40},
+      {"X28", 40},
+      {"0x28", 40},
+      {"0X28", 40},
+      {" $ff", 255},
+      {"$aBcD", 0xABCD},
+      {"$FFFFFFFF", -1},
+      {"$80000000", INT32_MIN},
+      {"0X7fffffff", 2147483647},
+      {"$000000001", 1},
+      {"$100000000", std::nullopt},
+      {"$", std::nullopt},
+      {"0x", std::nullopt},
+      {"x", std::nullopt},
+      {"-$28", std::nullopt},
+      {"+0x28", std::nullopt},
+      {"$28 ", std::nullopt},
+      {"$g", std::nullopt},
+      {"0x0x1", std::nullopt},
+      {std::string("40\0", 3), std::nullopt},
+  };
+  for (const ParseCase& c : cases) {
+    EXPECT_EQ(ParseInteger(c.text), c.value) << '"' << c.text << '"';
+  }
+}
+
+TEST(ParseInteger, DefaultOnlyWhenTheTextDoesNotParse) {
+  EXPECT_EQ(ParseIntegerOr("abc", 35), 35);
+  EXPECT_EQ(ParseIntegerOr("", 35), 35);
+  EXPECT_EQ(ParseIntegerOr("0", 35), 0);
+}
+
+TEST(StrToInt, ThrowsTheConversionMessageWithTheText) {
+  EXPECT_EQ(StrToInt("1234"), 1234);
+  EXPECT_EQ(StrToInt("$FFFFFFFF"), -1);
+  const std::string bad[] = {"", "abc", "12 "};
+  for (const std::string& text : bad) {
+    try {
+      StrToInt(text);
+      ADD_FAILURE() << "no error for \"" << text << '"';
+    } catch (const SaverError& error) {
+      EXPECT_EQ(std::string(error.what()), "'" + text + "' は整数ではありません");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace rollimar

@@ -1,0 +1,169 @@
+// Parsing of rollimar-render's command line. Numbers are plain decimal,
+// checked strictly: the whole text must be the number and it must be in range.
+#include "options.h"
+
+#include <charconv>
+#include <optional>
+#include <system_error>
+
+#include "settings.h"
+#include "tool_error.h"
+
+namespace rollimar {
+namespace {
+
+[[noreturn]] void UsageError(const std::string& message) {
+  throw ToolError(kExitUsage,
+                  message + "\n" + "Try 'rollimar-render --help' for more information.");
+}
+
+template <typename T>
+std::optional<T> ParseDecimal(std::string_view text) {
+  T value{};
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (text.empty() || ec != std::errc() || ptr != end) return std::nullopt;
+  return value;
+}
+
+int32_t ParseInRange(std::string_view option, std::string_view text, int32_t lowest,
+                     int32_t highest) {
+  const std::optional<int32_t> value = ParseDecimal<int32_t>(text);
+  if (!value || *value < lowest || *value > highest) {
+    UsageError("invalid value '" + std::string(text) + "' for " + std::string(option) +
+               ": expected a whole number from " + std::to_string(lowest) + " to " +
+               std::to_string(highest));
+  }
+  return *value;
+}
+
+void ParseScreen(std::string_view text, RenderOptions& options) {
+  const std::size_t x = text.find('x');
+  const std::optional<int32_t> w =
+      x == std::string_view::npos ? std::nullopt : ParseDecimal<int32_t>(text.substr(0, x));
+  const std::optional<int32_t> h =
+      x == std::string_view::npos ? std::nullopt : ParseDecimal<int32_t>(text.substr(x + 1));
+  if (!w || !h || *w < 1 || *h < 1 || *w > kMaxScreenSide || *h > kMaxScreenSide) {
+    UsageError("invalid value '" + std::string(text) +
+               "' for --screen: expected WIDTHxHEIGHT, each from 1 to " +
+               std::to_string(kMaxScreenSide));
+  }
+  options.screenWidth = *w;
+  options.screenHeight = *h;
+}
+
+// The frame widths the saver's settings allow.
+void ParseFrameWidth(std::string_view text, RenderOptions& options) {
+  const StoredValue& width = kStoredValues[kWidth];
+  const std::optional<int32_t> value = ParseDecimal<int32_t>(text);
+  if (!value || *value < width.lowest || *value > width.highest ||
+      (*value - width.lowest) % width.step != 0) {
+    UsageError("invalid value '" + std::string(text) + "' for --width: expected one of " +
+               std::to_string(width.lowest) + ", " + std::to_string(width.lowest + width.step) +
+               ", ..., " + std::to_string(width.highest) + " (steps of " +
+               std::to_string(width.step) + ")");
+  }
+  options.frameWidth = *value;
+}
+
+}  // namespace
+
+RenderOptions ParseOptions(std::span<const std::string_view> args) {
+  RenderOptions options;
+  // --help anywhere wins over whatever else is wrong with the line.
+  for (const std::string_view arg : args) {
+    if (arg == "--help" || arg == "-h") {
+      options.help = true;
+      return options;
+    }
+  }
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string_view name = args[i];
+    std::optional<std::string_view> inlineValue;
+    if (const std::size_t eq = name.find('=');
+        name.starts_with("--") && eq != std::string_view::npos) {
+      inlineValue = name.substr(eq + 1);
+      name = name.substr(0, eq);
+    }
+    const auto value = [&]() -> std::string_view {
+      if (inlineValue) return *inlineValue;
+      if (i + 1 >= args.size()) UsageError("option " + std::string(name) + " needs a value");
+      return args[++i];
+    };
+    const auto flag = [&] {
+      if (inlineValue) UsageError("option " + std::string(name) + " takes no value");
+    };
+
+    if (name == "--desktop") {
+      options.desktop = value();
+    } else if (name == "--out") {
+      options.outDir = value();
+    } else if (name == "--trace") {
+      options.tracePath = value();
+    } else if (name == "--frames") {
+      options.frames = ParseInRange(name, value(), 1, kMaxFrames);
+    } else if (name == "--seed") {
+      const std::string_view text = value();
+      const std::optional<uint32_t> seed = ParseDecimal<uint32_t>(text);
+      if (!seed) {
+        UsageError("invalid value '" + std::string(text) +
+                   "' for --seed: expected a whole number from 0 to 4294967295");
+      }
+      options.seed = *seed;
+    } else if (name == "--screen") {
+      ParseScreen(value(), options);
+    } else if (name == "--width") {
+      ParseFrameWidth(value(), options);
+    } else if (name == "--resample") {
+      const std::string_view text = value();
+      if (text != "on" && text != "off") {
+        UsageError("invalid value '" + std::string(text) + "' for --resample: expected on or off");
+      }
+      options.resample = text == "on";
+    } else if (name == "--depth") {
+      const std::string_view text = value();
+      if (text != "16" && text != "8") {
+        UsageError("invalid value '" + std::string(text) + "' for --depth: expected 16 or 8");
+      }
+      options.format = text == "8" ? PixelFormat::pf8bit : PixelFormat::pf16bit;
+    } else if (name == "--windowed") {
+      flag();
+      if (options.view != OutputView::FrameSize) options.view = OutputView::Windowed;
+    } else if (name == "--frame-size") {
+      flag();
+      options.view = OutputView::FrameSize;
+    } else {
+      UsageError("unknown option '" + std::string(args[i]) + "'");
+    }
+  }
+  if (options.desktop.empty()) UsageError("missing --desktop PICTURE.png");
+  if (options.outDir.empty()) UsageError("missing --out DIRECTORY");
+  return options;
+}
+
+std::string UsageText() {
+  return "Usage: rollimar-render --desktop PICTURE.png --out DIRECTORY [options]\n"
+         "Renders frames of the ROLLIMAR rotozoom from a desktop picture, without Windows.\n"
+         "\n"
+         "  --desktop FILE     the desktop picture (PNG, any colour type and bit depth)\n"
+         "  --out DIR          where frame_0000.png, frame_0001.png, ... go (created if needed)\n"
+         "  --frames N         number of frames, 1 to 100000 (default 60)\n"
+         "  --seed S           seed of the random motion, 0 to 4294967295 (default 1)\n"
+         "  --screen WxH       screen size (default: the picture's size); the picture is\n"
+         "                     scaled to it, nearest pixel\n"
+         "  --width W          frame width 160, 240, 320, 400, 480, 560 or 640 (default 400);\n"
+         "                     the frame height is W*3/4\n"
+         "  --resample on|off  average the desktop into the texture (default on; 16-bit only)\n"
+         "  --depth 16|8       16-bit 5-6-5 colour, or an 8-bit palette display (default 16)\n"
+         "  --windowed         show the frame at its own size drifting over a black screen\n"
+         "                     instead of stretched over the whole screen\n"
+         "  --frame-size       write the frames themselves, not the screen\n"
+         "  --trace FILE       write one JSON line per frame: the motion state it was drawn\n"
+         "                     with (Angle, Zoom, PanRow, PanCol) and where it is shown (WinX, "
+         "WinY)\n"
+         "  --help             show this text\n"
+         "\n"
+         "Exit status: 0 on success, 1 when the picture or the output fails, 2 on a usage error.\n";
+}
+
+}  // namespace rollimar
