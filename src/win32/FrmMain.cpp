@@ -1,0 +1,268 @@
+// TROLLIMARSaver: set-up (settings, desktop snapshot in the working pixel
+// format, texture, frame buffer, tables, motion), the frame loop on the
+// application's idle call with its pacing, and the input that ends the saver.
+#include "FrmMain.h"
+
+#include <windowsx.h>
+
+#include "FrmWait.h"
+#include "registry_store.h"
+#include "rotozoom.h"
+#include "texts.h"
+#include "unicode.h"
+
+namespace rollimar {
+
+namespace {
+
+constexpr wchar_t kClassName[] = L"TROLLIMARSaver";
+
+// The seed of the program's one generator: the time of day in milliseconds.
+uint32_t MillisecondsSinceMidnight() {
+  SYSTEMTIME now;
+  ::GetLocalTime(&now);
+  return ((now.wHour * 60u + now.wMinute) * 60u + now.wSecond) * 1000u + now.wMilliseconds;
+}
+
+bool SystemFontIsShiftJis() {
+  LOGFONTW font{};
+  ::GetObjectW(::GetStockObject(SYSTEM_FONT), sizeof font, &font);
+  return font.lfCharSet == SHIFTJIS_CHARSET;
+}
+
+// A bitmap's default font for the frame-rate figure: 8-point "MS Sans Serif",
+// or on a Japanese double-byte system 9-point "ＭＳ Ｐゴシック" in Shift-JIS.
+UniqueFont CreateFigureFont() {
+  const WindowDc screen(nullptr);
+  const int dpi = ::GetDeviceCaps(screen.get(), LOGPIXELSY);
+  LOGFONTW font{};
+  if (::GetSystemMetrics(SM_DBCSENABLED) != 0 && SystemFontIsShiftJis()) {
+    font.lfHeight = -::MulDiv(9, dpi, 72);
+    font.lfCharSet = SHIFTJIS_CHARSET;
+    const std::wstring face = ToWide("ＭＳ Ｐゴシック");
+    face.copy(font.lfFaceName, LF_FACESIZE - 1);
+  } else {
+    font.lfHeight = -::MulDiv(8, dpi, 72);
+    font.lfCharSet = DEFAULT_CHARSET;
+    std::wstring_view(L"MS Sans Serif").copy(font.lfFaceName, LF_FACESIZE - 1);
+  }
+  UniqueFont handle(::CreateFontIndirectW(&font));
+  if (!handle) ThrowLastError();
+  return handle;
+}
+
+}  // namespace
+
+TROLLIMARSaver::TROLLIMARSaver(Application& app, HWND previewParent)
+    : BaseWindow(app), previewParent_(previewParent) {}
+
+TROLLIMARSaver::~TROLLIMARSaver() { app_.SetIdleHandler(nullptr); }
+
+bool TROLLIMARSaver::Create() {
+  try {
+    FormCreate();
+    CreateParams();
+  } catch (const std::exception& error) {
+    app_.SetIdleHandler(nullptr);
+    hiddenCursor_.reset();
+    app_.ShowError(error);
+    return false;
+  }
+  ::ShowWindow(Handle(), SW_SHOW);
+  if (!Previewing()) ::SetForegroundWindow(Handle());
+  return true;
+}
+
+void TROLLIMARSaver::FormCreate() {
+  random_.emplace(MillisecondsSinceMidnight());
+
+  RegistryStore store;
+  LoadSettings(store, settings_);
+
+  const int32_t screenWidth = ::GetSystemMetrics(SM_CXSCREEN);
+  const int32_t screenHeight = ::GetSystemMetrics(SM_CYSCREEN);
+
+  if (Previewing()) {
+    RECT host{};
+    ::GetWindowRect(previewParent_, &host);
+    windowRect_ = RECT{0, 0, host.right - host.left, host.bottom - host.top};
+  } else {
+    hiddenCursor_.emplace();
+    windowRect_ = RECT{0, 0, screenWidth, screenHeight};
+  }
+
+  std::optional<Bitmap> capture;
+  {
+    const WindowDc screen(nullptr);
+    // A palette display of exactly 8 bits works in its system palette; every
+    // other depth in 16-bit 5-6-5.
+    if (::GetDeviceCaps(screen.get(), BITSPIXEL) == 8) {
+      PaletteEntries system{};
+      ::GetSystemPaletteEntries(screen.get(), 0, kPaletteSize, system.data());
+      capture.emplace(screenWidth, screenHeight, PixelFormat::pf8bit, system);
+    } else {
+      capture.emplace(screenWidth, screenHeight, PixelFormat::pf16bit);
+    }
+    ::BitBlt(capture->Dc(), 0, 0, screenWidth, screenHeight, screen.get(), 0, 0, SRCCOPY);
+  }
+
+  const TexturePath path = ChooseTexturePath(settings_.Resample, capture->Format(), Previewing());
+  {
+    // Only the averaging pass is slow enough for the notice. The snapshot is
+    // taken already, so the notice never shows in the texture.
+    std::optional<TFormWait> wait;
+    if (path == TexturePath::Averaging) {
+      wait.emplace(app_);
+      wait->Show();
+    }
+    BuildTexture(capture->Snapshot(), path, *texture_);
+  }
+
+  // The frame gets a palette of its own, so it keeps the colours when the
+  // capture and its palette go.
+  frameBitmap_.emplace(settings_.Width, settings_.Height, capture->Format(), capture->PaletteColours());
+  ::BitBlt(frameBitmap_->Dc(), 0, 0, settings_.Width, settings_.Height, nullptr, 0, 0, BLACKNESS);
+  capture.reset();
+
+  if (settings_.ShowFPS) figureFont_ = CreateFigureFont();
+
+  tables_ = FillTrigTables();
+  bounds_ = MotionBounds{screenWidth, screenHeight, frameBitmap_->Width(), frameBitmap_->Height()};
+  InitMotion(motion_, bounds_, *random_);
+
+  app_.SetIdleHandler([this] { IdleFrame(); });
+  startTick_ = ::timeGetTime();
+  ::GetCursorPos(&lastCursor_);
+}
+
+// The saver is a borderless top-most pop-up owned by the application window;
+// the preview a borderless child of the host's window.
+void TROLLIMARSaver::CreateParams() {
+  RegisterClass(kClassName, static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
+  const std::wstring caption = ToWide(texts::kAppTitle);
+  if (Previewing()) {
+    CreateWindowOf(kClassName, caption.c_str(), 0, WS_CHILD | WS_CLIPSIBLINGS, windowRect_, previewParent_);
+  } else {
+    CreateWindowOf(kClassName, caption.c_str(), WS_EX_TOPMOST, WS_POPUP, windowRect_, app_.Handle());
+  }
+}
+
+LRESULT TROLLIMARSaver::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_SYSCOMMAND:
+      return OnSysCommand(message, wParam, lParam);
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+      return OnKeyDown(message, wParam, lParam);
+    case WM_MOUSEMOVE:
+      return OnMouseMove(lParam);
+    case WM_CLOSE:
+      return OnClose();
+    case WM_DESTROY:
+      return OnDestroy();
+    default:
+      return ::DefWindowProcW(Handle(), message, wParam, lParam);
+  }
+}
+
+void TROLLIMARSaver::IdleFrame() {
+  // Our window destroyed from outside, or a host that went away without
+  // destroying it first: no frame to draw any more.
+  if (Handle() == nullptr || (Previewing() && !::IsWindow(previewParent_))) {
+    app_.Terminate();
+    return;
+  }
+  const uint32_t frameStart = ::timeGetTime();
+  RenderFrame(*texture_, tables_, motion_, bounds_, *random_, frameBitmap_->View());
+  if (settings_.ShowFPS) DrawFrameRate();
+  PresentFrame();
+  frameRate_.CountFrame(frameStart, ::timeGetTime());
+  WaitOutFrame(frameStart);
+}
+
+// Into the frame itself, so that it is stretched with it or travels with it.
+void TROLLIMARSaver::DrawFrameRate() {
+  const std::optional<std::string> figure = frameRate_.Figure();
+  if (!figure) return;
+  const std::wstring text = ToWide(*figure);
+  const HDC dc = frameBitmap_->Dc();
+  const SelectedObject font(dc, figureFont_.get());
+  ::SetTextColor(dc, ::GetSysColor(COLOR_WINDOWTEXT));
+  ::SetBkColor(dc, RGB(255, 255, 255));
+  ::SetBkMode(dc, OPAQUE);
+  ::TextOutW(dc, 2, 2, text.c_str(), static_cast<int>(text.size()));
+}
+
+// The preview draws through a DC of the host's window, not clipping its
+// children, over the place where our child lies: where the host runs in
+// another process, Wine shows nothing of what a child draws through its own
+// DC. On Windows the pixels land in the same place either way.
+void TROLLIMARSaver::PresentFrame() {
+  const Bitmap& frame = *frameBitmap_;
+  const WindowDc window = Previewing() ? WindowDc(previewParent_, DCX_CACHE | DCX_CLIPSIBLINGS) : WindowDc(Handle());
+  SelectedPalette palette;
+  if (frame.Format() == PixelFormat::pf8bit) {
+    palette = SelectedPalette(window.get(), frame.Palette());
+    ::RealizePalette(window.get());
+  }
+  if (settings_.FullScreen || Previewing()) {
+    ::StretchBlt(window.get(), 0, 0, windowRect_.right, windowRect_.bottom, frame.Dc(), 0, 0, frame.Width(),
+                 frame.Height(), SRCCOPY);
+  } else {
+    ::BitBlt(window.get(), motion_.WinX, motion_.WinY, frame.Width(), frame.Height(), frame.Dc(), 0, 0, SRCCOPY);
+  }
+}
+
+// Sleeps until a message comes or the period is over, handling the messages
+// as they come. A frame that used its whole period handles none here; a wrap
+// of the tick count ends the wait.
+void TROLLIMARSaver::WaitOutFrame(uint32_t frameStart) {
+  const uint32_t period = FramePeriodMs(settings_.FPS);
+  for (uint32_t left = FrameTimeLeftMs(::timeGetTime(), frameStart, period); left != 0;
+       left = FrameTimeLeftMs(::timeGetTime(), frameStart, period)) {
+    ::MsgWaitForMultipleObjectsEx(0, nullptr, left, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    app_.ProcessMessages();
+  }
+}
+
+// The system's request to start a screen saver is refused while we run.
+LRESULT TROLLIMARSaver::OnSysCommand(UINT message, WPARAM wParam, LPARAM lParam) {
+  if ((wParam & 0xFFF0) == SC_SCREENSAVE) return 0;
+  return ::DefWindowProcW(Handle(), message, wParam, lParam);
+}
+
+// Every key ends the saver, system keys (Alt, F10) included, except Tab and
+// Shift+Tab, which a form takes as dialog navigation.
+LRESULT TROLLIMARSaver::OnKeyDown(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (Previewing()) return ::DefWindowProcW(Handle(), message, wParam, lParam);
+  const bool altOrCtrl = ::GetKeyState(VK_MENU) < 0 || ::GetKeyState(VK_CONTROL) < 0;
+  if (wParam == VK_TAB && !altOrCtrl) return 0;
+  app_.Terminate();
+  return 0;
+}
+
+LRESULT TROLLIMARSaver::OnMouseMove(LPARAM lParam) {
+  if (Previewing()) return 0;
+  POINT position{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+  ::ClientToScreen(Handle(), &position);
+  // Windows appearing or vanishing under a still cursor send such messages.
+  if (position.x == lastCursor_.x && position.y == lastCursor_.y) return 0;
+  lastCursor_ = position;
+  if (InMouseGrace(::timeGetTime(), startTick_)) return 0;
+  app_.Terminate();
+  return 0;
+}
+
+// Closing the main window ends the program; the window goes at its end.
+LRESULT TROLLIMARSaver::OnClose() {
+  app_.Terminate();
+  return 0;
+}
+
+// Destroyed from outside, for example with the preview host's window.
+LRESULT TROLLIMARSaver::OnDestroy() {
+  app_.Terminate();
+  return 0;
+}
+
+}  // namespace rollimar

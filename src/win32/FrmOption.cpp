@@ -1,0 +1,369 @@
+// TFormOption: a top-level window of our own with child controls made by
+// CreateWindowExW at the form's places (laid out for 96 dpi, scaled to the
+// window's dpi), keyboard navigation through IsDialogMessage, and the
+// handlers that move settings between the registry and the controls.
+#include "FrmOption.h"
+
+#include <commctrl.h>
+
+#include <string>
+#include <utility>
+
+#include "registry_store.h"
+#include "texts.h"
+#include "unicode.h"
+
+namespace rollimar {
+
+namespace {
+
+constexpr wchar_t kClassName[] = L"TFormOption";
+constexpr DWORD kFormStyle = WS_CAPTION | WS_SYSMENU;
+constexpr DWORD kFormExStyle = WS_EX_DLGMODALFRAME;
+constexpr int kClientWidth = 265;
+constexpr int kClientHeight = 254;
+constexpr int kFontHeight = -12;
+constexpr int kThumbLength = 12;
+// Where the form places both track bars before FormCreate moves them.
+constexpr int kBuiltPosition = 3;
+
+enum ControlId : int {
+  kGOption = 100,
+  kLWidth,
+  kTBWidth,
+  kLWidthInspect,
+  kLFPS,
+  kTBFPS,
+  kLFPSInspect,
+  kCFullScreen,
+  kCShowFPS,
+  kCResample,
+  kCStopSampleMode,
+};
+
+// The group box is no parent of its controls: their places inside it are
+// moved by its own place, so that every control is a child of the form and
+// the dialog navigation sees them all.
+constexpr RECT kGroupPlace{8, 8, 8 + 249, 8 + 209};
+
+constexpr RECT Place(int left, int top, int width, int height) {
+  return RECT{left, top, left + width, top + height};
+}
+
+constexpr RECT InGroup(int left, int top, int width, int height) {
+  return Place(kGroupPlace.left + left, kGroupPlace.top + top, width, height);
+}
+
+int Scale(int value, int dpi) { return ::MulDiv(value, dpi, 96); }
+
+int ScreenDpi() {
+  const WindowDc screen(nullptr);
+  return ::GetDeviceCaps(screen.get(), LOGPIXELSX);
+}
+
+// GetDpiForWindow and AdjustWindowRectExForDpi exist from Windows 10 1607 on;
+// before that every window has the screen's dpi.
+int WindowDpi(HWND window) {
+  using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
+  static const auto getDpiForWindow = reinterpret_cast<GetDpiForWindowFn>(
+      reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+  const UINT dpi = getDpiForWindow != nullptr ? getDpiForWindow(window) : 0;
+  return dpi != 0 ? static_cast<int>(dpi) : ScreenDpi();
+}
+
+void AdjustFrame(RECT& bounds, int dpi) {
+  using AdjustForDpiFn = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
+  static const auto adjustForDpi = reinterpret_cast<AdjustForDpiFn>(
+      reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"user32.dll"), "AdjustWindowRectExForDpi")));
+  if (adjustForDpi == nullptr || !adjustForDpi(&bounds, kFormStyle, FALSE, kFormExStyle, static_cast<UINT>(dpi))) {
+    ::AdjustWindowRectEx(&bounds, kFormStyle, FALSE, kFormExStyle);
+  }
+}
+
+// CreateFormFont scales by the screen's dpi; the dialog may stand on a
+// monitor with another one.
+UniqueFont FormFontFor(int dpi) { return CreateFormFont(::MulDiv(kFontHeight, dpi, ScreenDpi())); }
+
+// The width of a caption as a label draws it ("&" marks, not drawn).
+int CaptionWidth(HWND control, HFONT font) {
+  std::wstring caption(static_cast<std::size_t>(::GetWindowTextLengthW(control)) + 1, L'\0');
+  caption.resize(
+      static_cast<std::size_t>(::GetWindowTextW(control, caption.data(), static_cast<int>(caption.size()))));
+  const WindowDc dc(control);
+  const SelectedObject selected(dc.get(), font);
+  RECT extent{};
+  ::DrawTextW(dc.get(), caption.c_str(), static_cast<int>(caption.size()), &extent, DT_CALCRECT | DT_SINGLELINE);
+  return extent.right - extent.left;
+}
+
+bool IsPushButton(HWND window) {
+  return (::SendMessageW(window, WM_GETDLGCODE, 0, 0) & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) != 0;
+}
+
+}  // namespace
+
+TFormOption::TFormOption(Application& app) : BaseWindow(app) {}
+
+// The controls still use the font: the window and they go first.
+TFormOption::~TFormOption() {
+  if (Handle() != nullptr) ::DestroyWindow(Handle());
+}
+
+void TFormOption::Create() {
+  INITCOMMONCONTROLSEX classes{sizeof classes, ICC_BAR_CLASSES};
+  ::InitCommonControlsEx(&classes);
+  RegisterClass(kClassName, ::GetSysColorBrush(COLOR_BTNFACE));
+  const std::wstring caption = ToWide(texts::kOptionCaption);
+  // Owned by the hidden application window, so it gets no taskbar button.
+  CreateWindowOf(kClassName, caption.c_str(), kFormExStyle, kFormStyle, Place(0, 0, kClientWidth, kClientHeight),
+                 app_.Handle());
+
+  // Creation order is the tab order: the bars, the check boxes, OK, Cancel.
+  // Each caption label comes right before its bar, so that its accelerator
+  // moves the focus to that bar.
+  GOption =
+      AddControl(WC_BUTTONW, ToWide(texts::kOptionGroup).c_str(), BS_GROUPBOX | WS_GROUP, kGOption, kGroupPlace);
+  LWidth = AddControl(WC_STATICW, ToWide(texts::kOptionWidthLabel).c_str(), SS_LEFT, kLWidth,
+                      InGroup(8, 32, 55, 12), true);
+  TBWidth = AddTrackBar(kTBWidth, InGroup(80, 24, 161, 21));
+  LWidthInspect = AddControl(WC_STATICW, L"", SS_CENTER | SS_NOPREFIX, kLWidthInspect, InGroup(88, 48, 145, 12));
+  LFPS =
+      AddControl(WC_STATICW, ToWide(texts::kOptionFpsLabel).c_str(), SS_LEFT, kLFPS, InGroup(8, 80, 65, 12), true);
+  TBFPS = AddTrackBar(kTBFPS, InGroup(80, 72, 161, 21));
+  LFPSInspect = AddControl(WC_STATICW, L"", SS_CENTER | SS_NOPREFIX, kLFPSInspect, InGroup(88, 96, 145, 12));
+  constexpr DWORD kCheckBox = BS_AUTOCHECKBOX | WS_TABSTOP;
+  CFullScreen = AddControl(WC_BUTTONW, ToWide(texts::kOptionFullScreen).c_str(), kCheckBox, kCFullScreen,
+                           InGroup(8, 120, 233, 17));
+  CShowFPS = AddControl(WC_BUTTONW, ToWide(texts::kOptionShowFps).c_str(), kCheckBox, kCShowFPS,
+                        InGroup(8, 140, 233, 17));
+  CResample = AddControl(WC_BUTTONW, ToWide(texts::kOptionResample).c_str(), kCheckBox, kCResample,
+                         InGroup(8, 160, 233, 17));
+  CStopSampleMode = AddControl(WC_BUTTONW, ToWide(texts::kOptionStopSample).c_str(), kCheckBox, kCStopSampleMode,
+                               InGroup(8, 180, 233, 17));
+  // BS_NOTIFY: the buttons report their focus, so that the one with the
+  // focus can be made the default (see MakeDefaultButton).
+  BOk = AddControl(WC_BUTTONW, ToWide(texts::kOptionOk).c_str(),
+                   BS_DEFPUSHBUTTON | BS_NOTIFY | WS_TABSTOP | WS_GROUP, IDOK, Place(102, 224, 75, 25));
+  BCancel = AddControl(WC_BUTTONW, ToWide(texts::kOptionCancel).c_str(), BS_PUSHBUTTON | BS_NOTIFY | WS_TABSTOP,
+                       IDCANCEL, Place(182, 224, 75, 25));
+
+  const int dpi = WindowDpi(Handle());
+  font_ = FormFontFor(dpi);
+  Layout(dpi);
+  RECT bounds{};
+  ::GetWindowRect(Handle(), &bounds);
+  const int width = bounds.right - bounds.left;
+  const int height = bounds.bottom - bounds.top;
+  ::SetWindowPos(Handle(), nullptr, (::GetSystemMetrics(SM_CXSCREEN) - width) / 2,
+                 (::GetSystemMetrics(SM_CYSCREEN) - height) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+
+  // The creation handler's errors end in the error box, as every handler's
+  // do; the dialog then opens with its controls as built.
+  try {
+    FormCreate();
+  } catch (const std::exception& error) {
+    app_.ShowError(error);
+  }
+
+  lastFocus_ = TBWidth;
+  ::ShowWindow(Handle(), SW_SHOW);
+  ::SetForegroundWindow(Handle());
+  ::SetFocus(TBWidth);
+}
+
+HWND TFormOption::AddControl(const wchar_t* className, const wchar_t* caption, DWORD style, int id, RECT place,
+                             bool fitsCaption) {
+  HWND control =
+      ::CreateWindowExW(0, className, caption, WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, Handle(),
+                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), ::GetModuleHandleW(nullptr), nullptr);
+  if (control == nullptr) ThrowLastError();
+  controls_.push_back({control, place, fitsCaption});
+  return control;
+}
+
+HWND TFormOption::AddTrackBar(int id, RECT place) {
+  const StoredValue& range = kStoredValues[id == kTBWidth ? kWidth : kFPS];
+  HWND bar = AddControl(TRACKBAR_CLASSW, L"", TBS_HORZ | TBS_BOTTOM | TBS_AUTOTICKS | TBS_FIXEDLENGTH | WS_TABSTOP,
+                        id, place);
+  ::SendMessageW(bar, TBM_SETRANGE, FALSE, MAKELPARAM(0, range.MaxPosition()));
+  ::SendMessageW(bar, TBM_SETLINESIZE, 0, 1);
+  ::SendMessageW(bar, TBM_SETPAGESIZE, 0, 1);
+  ::SendMessageW(bar, TBM_SETTICFREQ, 1, 0);
+  ::SendMessageW(bar, TBM_SETPOS, TRUE, kBuiltPosition);
+  return bar;
+}
+
+// Places and sizes every control for `dpi`, gives it the form's font, and
+// sizes the window around the client area.
+void TFormOption::Layout(int dpi) {
+  for (const PlacedControl& control : controls_) {
+    ::SendMessageW(control.window, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
+    const RECT& place = control.place;
+    const int width =
+        control.fitsCaption ? CaptionWidth(control.window, font_.get()) : Scale(place.right - place.left, dpi);
+    ::SetWindowPos(control.window, nullptr, Scale(place.left, dpi), Scale(place.top, dpi), width,
+                   Scale(place.bottom - place.top, dpi), SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  for (HWND bar : {TBWidth, TBFPS}) ::SendMessageW(bar, TBM_SETTHUMBLENGTH, Scale(kThumbLength, dpi), 0);
+
+  RECT bounds = Place(0, 0, Scale(kClientWidth, dpi), Scale(kClientHeight, dpi));
+  AdjustFrame(bounds, dpi);
+  ::SetWindowPos(Handle(), nullptr, 0, 0, bounds.right - bounds.left, bounds.bottom - bounds.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  ::InvalidateRect(Handle(), nullptr, TRUE);
+}
+
+int TFormOption::Position(HWND trackBar) const {
+  return static_cast<int>(::SendMessageW(trackBar, TBM_GETPOS, 0, 0));
+}
+
+bool TFormOption::Checked(HWND checkBox) const {
+  return ::SendMessageW(checkBox, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+void TFormOption::FormCreate() {
+  RegistryStore store;
+  LoadSettings(store, settings_);
+  // Setting a position reports nothing, and the loaded one may equal the
+  // built one anyway: both labels are filled here.
+  ::SendMessageW(TBWidth, TBM_SETPOS, TRUE, kStoredValues[kWidth].ToPosition(settings_.Width));
+  TBWidthChange();
+  ::SendMessageW(TBFPS, TBM_SETPOS, TRUE, kStoredValues[kFPS].ToPosition(settings_.FPS));
+  TBFPSChange();
+  const auto check = [](HWND box, bool checked) {
+    ::SendMessageW(box, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+  };
+  check(CFullScreen, settings_.FullScreen);
+  check(CShowFPS, settings_.ShowFPS);
+  check(CResample, settings_.Resample);
+  check(CStopSampleMode, settings_.StopSampleMode);
+}
+
+void TFormOption::TBWidthChange() {
+  const int width = kStoredValues[kWidth].FromPosition(Position(TBWidth));
+  ::SetWindowTextW(LWidthInspect, ToWide(texts::WidthInspectText(width, HeightForWidth(width))).c_str());
+}
+
+void TFormOption::TBFPSChange() {
+  const int fps = kStoredValues[kFPS].FromPosition(Position(TBFPS));
+  ::SetWindowTextW(LFPSInspect, ToWide(texts::FpsInspectText(fps)).c_str());
+}
+
+// A SaveSettings error skips Terminate: BaseWindow shows it in the error box
+// and the dialog stays open with its values, for OK or Cancel again.
+void TFormOption::BOkClick() {
+  settings_.Width = kStoredValues[kWidth].FromPosition(Position(TBWidth));
+  settings_.Height = HeightForWidth(settings_.Width);
+  settings_.FPS = kStoredValues[kFPS].FromPosition(Position(TBFPS));
+  settings_.FullScreen = Checked(CFullScreen);
+  settings_.ShowFPS = Checked(CShowFPS);
+  settings_.Resample = Checked(CResample);
+  settings_.StopSampleMode = Checked(CStopSampleMode);
+  RegistryStore store;
+  SaveSettings(store, settings_);
+  app_.Terminate();
+}
+
+void TFormOption::BCancelClick() { app_.Terminate(); }
+
+LRESULT TFormOption::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_COMMAND:
+      return OnCommand(wParam, lParam);
+    case WM_HSCROLL:
+      return OnHScroll(lParam);
+    case WM_ACTIVATE:
+      return OnActivate(wParam);
+    case WM_NEXTDLGCTL:
+      return OnNextDialogControl(wParam, lParam);
+    case DM_GETDEFID:
+      // Enter presses OK unless a push button has the focus: then that one.
+      return MAKELRESULT(::GetFocus() == BCancel ? IDCANCEL : IDOK, DC_HASDEFID);
+    case WM_DPICHANGED:
+      return OnDpiChanged(wParam, lParam);
+    case WM_CLOSE:
+      // The close box and Alt+F4: end without storing.
+      app_.Terminate();
+      return 0;
+    default:
+      return ::DefWindowProcW(Handle(), message, wParam, lParam);
+  }
+}
+
+LRESULT TFormOption::OnCommand(WPARAM wParam, LPARAM lParam) {
+  const auto control = reinterpret_cast<HWND>(lParam);
+  switch (HIWORD(wParam)) {
+    case BN_CLICKED:
+      if (LOWORD(wParam) == IDOK) BOkClick();
+      if (LOWORD(wParam) == IDCANCEL) BCancelClick();
+      return 0;
+    case BN_SETFOCUS:
+      if (control == BOk || control == BCancel) MakeDefaultButton(control);
+      return 0;
+    case BN_KILLFOCUS:
+      // The focus has moved on already; off the buttons OK is the default.
+      if ((control == BOk || control == BCancel) && !IsPushButton(::GetFocus())) MakeDefaultButton(BOk);
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+// Every scroll notification, with the position already updated.
+LRESULT TFormOption::OnHScroll(LPARAM lParam) {
+  const auto bar = reinterpret_cast<HWND>(lParam);
+  if (bar == TBWidth) TBWidthChange();
+  if (bar == TBFPS) TBFPSChange();
+  return 0;
+}
+
+// Keeps the focus on a control across deactivation, as a dialog does; the
+// window itself never holds it.
+LRESULT TFormOption::OnActivate(WPARAM wParam) {
+  if (LOWORD(wParam) == WA_INACTIVE) {
+    HWND focus = ::GetFocus();
+    if (focus != nullptr && ::IsChild(Handle(), focus)) lastFocus_ = focus;
+  } else if (::IsWindow(lastFocus_) && ::IsChild(Handle(), lastFocus_)) {
+    ::SetFocus(lastFocus_);
+  }
+  return 0;
+}
+
+// What the dialog manager asks of a dialog window: lParam set, focus the
+// control in wParam; else the next (wParam 0) or previous tab stop. A label's
+// accelerator comes this way: focus on the label, then on to the next stop.
+LRESULT TFormOption::OnNextDialogControl(WPARAM wParam, LPARAM lParam) {
+  HWND target = LOWORD(lParam) != 0 ? reinterpret_cast<HWND>(wParam)
+                                    : ::GetNextDlgTabItem(Handle(), ::GetFocus(), wParam != 0);
+  if (target != nullptr) ::SetFocus(target);
+  return 0;
+}
+
+LRESULT TFormOption::OnDpiChanged(WPARAM wParam, LPARAM lParam) {
+  const int dpi = HIWORD(wParam);
+  // The old font goes only after every control has the new one.
+  UniqueFont previous = std::exchange(font_, FormFontFor(dpi));
+  Layout(dpi);
+  const auto* suggested = reinterpret_cast<const RECT*>(lParam);
+  ::SetWindowPos(Handle(), nullptr, suggested->left, suggested->top, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  return 0;
+}
+
+// The push button with the focus is the default one, so that Enter presses it.
+void TFormOption::MakeDefaultButton(HWND button) {
+  for (HWND candidate : {BOk, BCancel}) {
+    ::SendMessageW(candidate, BM_SETSTYLE, candidate == button ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
+  }
+}
+
+int RunOptionsDialog(Application& app) {
+  TFormOption form(app);
+  form.Create();
+  app.SetDialogWindow(form.Handle());
+  app.Run();
+  app.SetDialogWindow(nullptr);
+  return 0;
+}
+
+}  // namespace rollimar

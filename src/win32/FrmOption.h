@@ -1,0 +1,86 @@
+// The options dialog TFormOption: shows the stored settings in two track bars
+// and four check boxes, stores them on OK and ends the program; Cancel, Esc,
+// the close box and Alt+F4 end it without storing.
+#pragma once
+
+#include <vector>
+
+#include "app.h"
+#include "handles.h"
+#include "settings.h"
+#include "window.h"
+
+namespace rollimar {
+
+class TFormOption : public BaseWindow<TFormOption> {
+ public:
+  explicit TFormOption(Application& app);
+  ~TFormOption();
+
+  // Builds the window and its controls, runs FormCreate (an error there is
+  // shown in the error box and leaves the controls as built), then shows the
+  // dialog centred on the screen with the focus on TBWidth.
+  void Create();
+
+  LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+
+ private:
+  // A control and its place in the form's client area at 96 dpi. The caption
+  // labels size themselves to their caption and keep only the place's left
+  // and top, so that a face wider than the form was laid out with does not
+  // clip them.
+  struct PlacedControl {
+    HWND window;
+    RECT place;
+    bool fitsCaption;
+  };
+
+  HWND AddControl(const wchar_t* className, const wchar_t* caption, DWORD style, int id, RECT place,
+                  bool fitsCaption = false);
+  HWND AddTrackBar(int id, RECT place);
+  void Layout(int dpi);
+  int Position(HWND trackBar) const;
+  bool Checked(HWND checkBox) const;
+
+  void FormCreate();
+  void TBWidthChange();
+  void TBFPSChange();
+  void BOkClick();
+  void BCancelClick();
+
+  LRESULT OnCommand(WPARAM wParam, LPARAM lParam);
+  LRESULT OnHScroll(LPARAM lParam);
+  LRESULT OnActivate(WPARAM wParam);
+  LRESULT OnNextDialogControl(WPARAM wParam, LPARAM lParam);
+  LRESULT OnDpiChanged(WPARAM wParam, LPARAM lParam);
+  void MakeDefaultButton(HWND button);
+
+  // The controls, in the order the form declares them. The window owns
+  // them: they go when it goes.
+  HWND GOption = nullptr;
+  HWND BOk = nullptr;
+  HWND BCancel = nullptr;
+  HWND LFPS = nullptr;
+  HWND TBFPS = nullptr;
+  HWND LFPSInspect = nullptr;
+  HWND CFullScreen = nullptr;
+  HWND CShowFPS = nullptr;
+  HWND CResample = nullptr;
+  HWND LWidth = nullptr;
+  HWND TBWidth = nullptr;
+  HWND LWidthInspect = nullptr;
+  HWND CStopSampleMode = nullptr;
+
+  // The settings being edited: loaded by FormCreate, stored by BOkClick.
+  TSaverSettings settings_{};
+  std::vector<PlacedControl> controls_;
+  UniqueFont font_;
+  // The control that had the focus when the dialog was last deactivated.
+  HWND lastFocus_ = nullptr;
+};
+
+// Runs the dialog as the program's only window until it ends the program;
+// returns the exit code.
+int RunOptionsDialog(Application& app);
+
+}  // namespace rollimar

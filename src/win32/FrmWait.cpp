@@ -1,0 +1,74 @@
+// TFormWait: a raised frame around the client area and the centred message
+// in the forms' font, on the button-face colour. It takes no input.
+#include "FrmWait.h"
+
+#include "texts.h"
+#include "unicode.h"
+
+namespace rollimar {
+
+namespace {
+
+constexpr wchar_t kClassName[] = L"TFormWait";
+constexpr int kClientWidth = 192;
+constexpr int kClientHeight = 40;
+// The message label's place and size inside the client area.
+constexpr RECT kLabel{8, 14, 8 + 176, 14 + 12};
+
+int ScreenDpi() {
+  const WindowDc screen(nullptr);
+  return ::GetDeviceCaps(screen.get(), LOGPIXELSY);
+}
+
+}  // namespace
+
+TFormWait::TFormWait(Application& app) : BaseWindow(app), dpi_(ScreenDpi()), font_(CreateFormFont(-12)) {
+  RegisterClass(kClassName, ::GetSysColorBrush(COLOR_BTNFACE));
+  const int width = ::MulDiv(kClientWidth, dpi_, 96);
+  const int height = ::MulDiv(kClientHeight, dpi_, 96);
+  const int left = (::GetSystemMetrics(SM_CXSCREEN) - width) / 2;
+  const int top = (::GetSystemMetrics(SM_CYSCREEN) - height) / 2;
+  const std::wstring caption = ToWide(texts::kWaitCaption);
+  CreateWindowOf(kClassName, caption.c_str(), WS_EX_TOPMOST | WS_EX_TOOLWINDOW, WS_POPUP,
+                 RECT{left, top, left + width, top + height}, app.Handle());
+}
+
+void TFormWait::Show() {
+  ::ShowWindow(Handle(), SW_SHOWNOACTIVATE);
+  ::UpdateWindow(Handle());
+  // Systems that compose windows off screen (Wine) put the painting on the
+  // screen when the thread next looks at its queue; the averaging that
+  // follows does not, so look once now. Nothing is taken from the queue.
+  MSG message;
+  ::PeekMessageW(&message, Handle(), 0, 0, PM_NOREMOVE);
+}
+
+LRESULT TFormWait::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_PAINT:
+      return OnPaint();
+    case WM_MOUSEACTIVATE:
+      return MA_NOACTIVATE;
+    default:
+      return ::DefWindowProcW(Handle(), message, wParam, lParam);
+  }
+}
+
+LRESULT TFormWait::OnPaint() {
+  const PaintDc paint(Handle());
+  RECT client;
+  ::GetClientRect(Handle(), &client);
+  ::DrawEdge(paint.get(), &client, EDGE_RAISED, BF_RECT);
+
+  RECT label{::MulDiv(kLabel.left, dpi_, 96), ::MulDiv(kLabel.top, dpi_, 96), ::MulDiv(kLabel.right, dpi_, 96),
+             ::MulDiv(kLabel.bottom, dpi_, 96)};
+  const SelectedObject font(paint.get(), font_.get());
+  ::SetBkMode(paint.get(), TRANSPARENT);
+  ::SetTextColor(paint.get(), ::GetSysColor(COLOR_WINDOWTEXT));
+  const std::wstring text = ToWide(texts::kWaitMessage);
+  ::DrawTextW(paint.get(), text.c_str(), static_cast<int>(text.size()), &label,
+              DT_CENTER | DT_SINGLELINE | DT_NOPREFIX | DT_NOCLIP);
+  return 0;
+}
+
+}  // namespace rollimar

@@ -1,0 +1,195 @@
+// Application: the hidden owner window, the message loop with the idle
+// handler, Terminate and the standard error box; the forms' font and the text
+// of system errors.
+#include "app.h"
+
+#include <cwchar>
+#include <vector>
+
+#include "saver_error.h"
+#include "texts.h"
+#include "unicode.h"
+
+namespace rollimar {
+
+namespace {
+
+constexpr wchar_t kApplicationClass[] = L"RollimarApplication";
+constexpr wchar_t kFormFace[] = L"MS UI Gothic";
+
+LRESULT CALLBACK ApplicationWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return ::DefWindowProcW(window, message, wParam, lParam);
+}
+
+// Takes the top-most flag from this thread's visible windows while a box is
+// up, so that the box is not hidden behind a top-most saver window.
+class LoweredTopMosts {
+ public:
+  LoweredTopMosts() {
+    ::EnumThreadWindows(::GetCurrentThreadId(), &LoweredTopMosts::Lower, reinterpret_cast<LPARAM>(this));
+  }
+  LoweredTopMosts(const LoweredTopMosts&) = delete;
+  LoweredTopMosts& operator=(const LoweredTopMosts&) = delete;
+  ~LoweredTopMosts() {
+    for (HWND window : windows_) {
+      if (::IsWindow(window)) {
+        ::SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+      }
+    }
+  }
+
+ private:
+  static BOOL CALLBACK Lower(HWND window, LPARAM self) {
+    const auto exStyle = static_cast<DWORD>(::GetWindowLongPtrW(window, GWL_EXSTYLE));
+    if (::IsWindowVisible(window) && (exStyle & WS_EX_TOPMOST) != 0) {
+      ::SetWindowPos(window, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+      reinterpret_cast<LoweredTopMosts*>(self)->windows_.push_back(window);
+    }
+    return TRUE;
+  }
+
+  std::vector<HWND> windows_;
+};
+
+struct FaceSearch {
+  std::wstring face;
+  bool found = false;
+};
+
+int CALLBACK NoteFace(const LOGFONTW* font, const TEXTMETRICW*, DWORD, LPARAM search) {
+  auto* result = reinterpret_cast<FaceSearch*>(search);
+  // Faces starting with "@" are the vertical-writing variants.
+  if (font->lfFaceName[0] == L'@') return 1;
+  result->face = font->lfFaceName;
+  result->found = true;
+  return 0;
+}
+
+// The face itself when it exists with Shift-JIS; with an empty face, the
+// first face that has Shift-JIS.
+FaceSearch FindShiftJisFace(HDC dc, const wchar_t* face) {
+  LOGFONTW query{};
+  query.lfCharSet = SHIFTJIS_CHARSET;
+  std::wcsncpy(query.lfFaceName, face, LF_FACESIZE - 1);
+  FaceSearch search;
+  ::EnumFontFamiliesExW(dc, &query, &NoteFace, reinterpret_cast<LPARAM>(&search), 0);
+  return search;
+}
+
+}  // namespace
+
+Application::Application(std::string_view title) : title_(ToWide(title)) {
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = &ApplicationWindowProc;
+  wc.hInstance = ::GetModuleHandleW(nullptr);
+  wc.lpszClassName = kApplicationClass;
+  if (::RegisterClassExW(&wc) == 0 && ::GetLastError() != ERROR_CLASS_ALREADY_EXISTS) ThrowLastError();
+
+  window_.reset(::CreateWindowExW(WS_EX_TOOLWINDOW, kApplicationClass, title_.c_str(), WS_POPUP, 0, 0, 0, 0,
+                                  nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr));
+  if (!window_) ThrowLastError();
+}
+
+void Application::Run() {
+  while (!terminated_) {
+    ProcessMessages();
+    if (terminated_) break;
+    if (!idle_) {
+      ::WaitMessage();
+      continue;
+    }
+    try {
+      idle_();
+    } catch (const std::exception& error) {
+      ShowError(error);
+    }
+  }
+}
+
+void Application::ProcessMessages() {
+  MSG message;
+  while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    if (message.message == WM_QUIT) {
+      terminated_ = true;
+      continue;
+    }
+    Dispatch(message);
+  }
+}
+
+void Application::Dispatch(MSG& message) {
+  if (dialog_ != nullptr && ::IsDialogMessageW(dialog_, &message)) return;
+  ::TranslateMessage(&message);
+  ::DispatchMessageW(&message);
+}
+
+void Application::Terminate() noexcept { ::PostQuitMessage(0); }
+
+void Application::ShowError(const std::exception& error) const { ShowError(error.what()); }
+
+void Application::ShowError(std::string_view message) const {
+  const std::wstring text = ToWide(texts::ErrorBoxText(message));
+  // The box's owner is the hidden application window: give the activation
+  // back to the window that had it, so that the keyboard reaches it again.
+  const HWND active = ::GetActiveWindow();
+  {
+    LoweredTopMosts lowered;
+    ::MessageBoxW(window_.get(), text.c_str(), title_.c_str(), MB_ICONSTOP | MB_OK);
+  }
+  if (active != nullptr && ::IsWindow(active)) ::SetActiveWindow(active);
+}
+
+int Application::MessageBox(std::string_view text, std::string_view caption, UINT flags) const {
+  const std::wstring wideText = ToWide(text);
+  const std::wstring wideCaption = ToWide(caption);
+  LoweredTopMosts lowered;
+  return ::MessageBoxW(window_.get(), wideText.c_str(), wideCaption.c_str(), flags);
+}
+
+UniqueFont CreateFormFont(int height) {
+  const WindowDc screen(nullptr);
+  LOGFONTW font{};
+  font.lfHeight = ::MulDiv(height, ::GetDeviceCaps(screen.get(), LOGPIXELSY), 96);
+  font.lfCharSet = SHIFTJIS_CHARSET;
+  FaceSearch face = FindShiftJisFace(screen.get(), kFormFace);
+  if (!face.found) face = FindShiftJisFace(screen.get(), L"");
+  if (face.found) {
+    std::wcsncpy(font.lfFaceName, face.face.c_str(), LF_FACESIZE - 1);
+  } else {
+    // No Shift-JIS face at all: the message font, which font linking may
+    // still give the Japanese glyphs.
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    if (::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) {
+      font = metrics.lfMessageFont;
+      font.lfHeight = ::MulDiv(height, ::GetDeviceCaps(screen.get(), LOGPIXELSY), 96);
+    }
+  }
+  UniqueFont handle(::CreateFontIndirectW(&font));
+  if (!handle) ThrowLastError();
+  return handle;
+}
+
+std::string SystemErrorText(DWORD code) {
+  std::wstring text(512, L'\0');
+  const DWORD length =
+      ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+                       text.data(), static_cast<DWORD>(text.size()), nullptr);
+  text.resize(length);
+  // The error box appends its own full stop.
+  while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ' ||
+                           text.back() == L'.')) {
+    text.pop_back();
+  }
+  if (text.empty()) {
+    wchar_t number[16];
+    std::swprintf(number, 16, L"0x%08lX", static_cast<unsigned long>(code));
+    text = number;
+  }
+  return ToUtf8(text);
+}
+
+void ThrowLastError() { throw SaverError(SystemErrorText(::GetLastError())); }
+
+}  // namespace rollimar

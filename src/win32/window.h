@@ -1,0 +1,88 @@
+// BaseWindow: the window procedure of every window class of the program. It
+// keeps `this` in the window from WM_NCCREATE on, forwards each message to the
+// derived class's HandleMessage, and reports any error a handler throws.
+#pragma once
+
+#include <exception>
+
+#include "app.h"
+#include "handles.h"
+
+namespace rollimar {
+
+// Derived provides `LRESULT HandleMessage(UINT, WPARAM, LPARAM)` that hands
+// each message to one small handler and passes the rest to DefWindowProcW.
+template <typename Derived>
+class BaseWindow {
+ public:
+  BaseWindow(const BaseWindow&) = delete;
+  BaseWindow& operator=(const BaseWindow&) = delete;
+
+  HWND Handle() const noexcept { return window_.get(); }
+
+ protected:
+  explicit BaseWindow(Application& app) : app_(app) {}
+
+  // Detaches the object before the window goes, so that the messages sent
+  // while it is destroyed never reach a half-destroyed Derived.
+  ~BaseWindow() {
+    if (window_) ::SetWindowLongPtrW(window_.get(), GWLP_USERDATA, 0);
+  }
+
+  // Registers the class once per process (a second registration of the same
+  // name fails harmlessly with ERROR_CLASS_ALREADY_EXISTS).
+  static void RegisterClass(const wchar_t* className, HBRUSH background, UINT style = 0) {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.style = style;
+    wc.lpfnWndProc = &BaseWindow::WindowProc;
+    wc.hInstance = ::GetModuleHandleW(nullptr);
+    wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+    wc.hbrBackground = background;
+    wc.lpszClassName = className;
+    if (::RegisterClassExW(&wc) == 0 && ::GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+      ThrowLastError();
+    }
+  }
+
+  void CreateWindowOf(const wchar_t* className, const wchar_t* title, DWORD exStyle, DWORD style,
+                      RECT bounds, HWND parent) {
+    HWND window = ::CreateWindowExW(exStyle, className, title, style, bounds.left, bounds.top,
+                                    bounds.right - bounds.left, bounds.bottom - bounds.top, parent,
+                                    nullptr, ::GetModuleHandleW(nullptr), this);
+    if (window == nullptr) ThrowLastError();
+  }
+
+  Application& app_;
+
+ private:
+  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    Derived* self = nullptr;
+    if (message == WM_NCCREATE) {
+      auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
+      self = static_cast<Derived*>(static_cast<BaseWindow*>(create->lpCreateParams));
+      ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+      self->window_.reset(window);
+    } else {
+      self = reinterpret_cast<Derived*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+    }
+    if (self == nullptr) return ::DefWindowProcW(window, message, wParam, lParam);
+
+    if (message == WM_NCDESTROY) {
+      // The system destroys the window (for example together with its
+      // parent): it is no longer ours to destroy.
+      ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+      self->window_.release();
+    }
+    try {
+      return self->HandleMessage(message, wParam, lParam);
+    } catch (const std::exception& error) {
+      self->app_.ShowError(error);
+      return ::DefWindowProcW(window, message, wParam, lParam);
+    }
+  }
+
+  UniqueWindow window_;
+};
+
+}  // namespace rollimar
