@@ -1,0 +1,34 @@
+// CPU feature detection for the dispatching pixel functions. Only x86 builds
+// carry AVX2 code; everywhere else the portable paths are the only ones.
+#include "cpu_features.h"
+
+#include <atomic>
+
+namespace rollimar {
+
+namespace {
+
+std::atomic<bool> avx2Allowed{true};
+
+bool DetectAvx2() {
+#if ROLLIMAR_HAVE_AVX2
+  // Checks the CPUID bit and that the OS saves the YMM registers (XCR0).
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+#else
+  return false;
+#endif
+}
+
+}  // namespace
+
+bool CpuHasAvx2() {
+  static const bool detected = DetectAvx2();
+  return detected;
+}
+
+bool UseAvx2() { return avx2Allowed.load(std::memory_order_relaxed) && CpuHasAvx2(); }
+
+void AllowAvx2(bool allowed) { avx2Allowed.store(allowed, std::memory_order_relaxed); }
+
+}  // namespace rollimar

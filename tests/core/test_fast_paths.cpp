@@ -1,0 +1,270 @@
+// The CPU-specific paths against the portable ones: identical frames over
+// random motion states and frame sizes, identical textures over snapshot
+// sizes and colour masks, and the switch that picks between them.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "cpu_features.h"
+#include "fast_paths.h"
+#include "rotozoom.h"
+#include "texture.h"
+
+namespace rollimar {
+namespace {
+
+// Restores the default choice when a test has changed it.
+class Avx2Choice {
+ public:
+  explicit Avx2Choice(bool allowed) { AllowAvx2(allowed); }
+  ~Avx2Choice() { AllowAvx2(true); }
+};
+
+TEST(CpuFeatures, TurningAvx2OffAndOnAgain) {
+  {
+    Avx2Choice off(false);
+    EXPECT_FALSE(UseAvx2());
+  }
+  EXPECT_EQ(UseAvx2(), CpuHasAvx2());
+}
+
+#if ROLLIMAR_HAVE_AVX2
+
+Texture RandomTexture(std::mt19937& random) {
+  Texture texture;
+  for (uint16_t& word : texture.words) word = static_cast<uint16_t>(random());
+  return texture;
+}
+
+// A frame buffer with a few bytes of padding after every row, filled with
+// noise beforehand so that pixels the loops must leave alone are compared
+// too.
+struct FrameBuffer {
+  FrameBuffer(int32_t width, int32_t height, PixelFormat format, std::mt19937& random) {
+    const int32_t pixelSize = format == PixelFormat::pf8bit ? 1 : 2;
+    view.width = width;
+    view.height = height;
+    view.format = format;
+    view.stride = width * pixelSize + 6;
+    bytes.resize(static_cast<std::size_t>(view.stride) * height);
+    for (uint8_t& byte : bytes) byte = static_cast<uint8_t>(random());
+    view.pixels = bytes.data();
+  }
+  FrameBuffer(const FrameBuffer& other) : view(other.view), bytes(other.bytes) { view.pixels = bytes.data(); }
+  FrameBuffer& operator=(const FrameBuffer&) = delete;
+  FrameView view;
+  std::vector<uint8_t> bytes;
+};
+
+#define SKIP_WITHOUT_AVX2() \
+  if (!CpuHasAvx2()) GTEST_SKIP() << "this CPU has no AVX2"
+
+struct FrameCase {
+  int32_t width;
+  int32_t height;
+  PixelFormat format;
+  int states;
+};
+
+class RotozoomPaths : public testing::TestWithParam<FrameCase> {};
+
+std::string FrameCaseName(const testing::TestParamInfo<FrameCase>& info) {
+  return std::to_string(info.param.width) + "x" + std::to_string(info.param.height) +
+         (info.param.format == PixelFormat::pf8bit ? "_8bit" : "_16bit");
+}
+
+void ExpectSameFrame(const Texture& texture, const TrigTables& tables, const MotionState& motion,
+                     const FrameCase& size, std::mt19937& random) {
+  FrameBuffer portable(size.width, size.height, size.format, random);
+  FrameBuffer fast = portable;
+  DrawRotozoomPortable(texture, tables, motion, portable.view);
+  DrawRotozoomAvx2(texture, tables, motion, fast.view);
+  ASSERT_TRUE(portable.bytes == fast.bytes)
+      << "Angle " << motion.Angle << " Zoom " << motion.Zoom << " PanRow " << motion.PanRow << " PanCol "
+      << motion.PanCol;
+}
+
+TEST_P(RotozoomPaths, SameFrameForEveryState) {
+  SKIP_WITHOUT_AVX2();
+  const FrameCase size = GetParam();
+  std::mt19937 random(1234);
+  const Texture texture = RandomTexture(random);
+  const TrigTables tables = FillTrigTables();
+
+  // The extremes of every field first, then random states.
+  const MotionState extremes[] = {
+      {.PanRow = 0, .PanCol = 0, .Zoom = 64, .Angle = 0},
+      {.PanRow = INT32_MIN, .PanCol = INT32_MAX, .Zoom = 127, .Angle = 200},
+      {.PanRow = INT32_MAX, .PanCol = INT32_MIN, .Zoom = 1, .Angle = 255},
+      {.PanRow = -1, .PanCol = 1, .Zoom = 127, .Angle = 64},
+      {.PanRow = 1, .PanCol = -1, .Zoom = 127, .Angle = 192},
+  };
+  for (const MotionState& motion : extremes) ExpectSameFrame(texture, tables, motion, size, random);
+
+  std::uniform_int_distribution<int32_t> angle(0, 255), zoom(1, 127), pan(INT32_MIN, INT32_MAX);
+  for (int i = 0; i < size.states; ++i) {
+    MotionState motion;
+    motion.Angle = angle(random);
+    motion.Zoom = zoom(random);
+    motion.PanRow = pan(random);
+    motion.PanCol = pan(random);
+    ExpectSameFrame(texture, tables, motion, size, random);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(FrameSizes, RotozoomPaths,
+                         testing::Values(FrameCase{640, 480, PixelFormat::pf16bit, 60},
+                                         FrameCase{640, 480, PixelFormat::pf8bit, 60},
+                                         FrameCase{400, 300, PixelFormat::pf16bit, 100},
+                                         FrameCase{400, 300, PixelFormat::pf8bit, 100},
+                                         FrameCase{160, 120, PixelFormat::pf16bit, 200},
+                                         FrameCase{161, 121, PixelFormat::pf16bit, 300},
+                                         FrameCase{161, 121, PixelFormat::pf8bit, 300},
+                                         FrameCase{175, 131, PixelFormat::pf16bit, 300},
+                                         FrameCase{175, 131, PixelFormat::pf8bit, 300},
+                                         FrameCase{15, 3, PixelFormat::pf16bit, 100},
+                                         FrameCase{7, 5, PixelFormat::pf16bit, 50},
+                                         FrameCase{7, 5, PixelFormat::pf8bit, 50}),
+                         FrameCaseName);
+
+struct SnapshotCase {
+  int32_t width;
+  int32_t height;
+};
+
+// A 16-bit snapshot whose rows carry some padding, as DIB rows may.
+struct Snapshot {
+  Snapshot(int32_t width, int32_t height) {
+    view.width = width;
+    view.height = height;
+    view.format = PixelFormat::pf16bit;
+    view.stride = 2 * width + 4;
+    bytes.resize(static_cast<std::size_t>(view.stride) * height);
+    view.pixels = bytes.data();
+  }
+  void Fill(std::mt19937& random) {
+    for (uint8_t& byte : bytes) byte = static_cast<uint8_t>(random());
+  }
+  void Fill(uint16_t pixel) {
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) std::memcpy(&bytes[i], &pixel, 2);
+  }
+  SnapshotView view;
+  std::vector<uint8_t> bytes;
+};
+
+void ExpectSameTexture(const SnapshotView& snapshot) {
+  Texture portable;
+  Texture fast;
+  AverageTexturePortable(snapshot, portable);
+  AverageTextureAvx2(snapshot, fast);
+  ASSERT_TRUE(portable.words == fast.words)
+      << snapshot.width << "x" << snapshot.height << " masks " << std::hex << snapshot.redMask << " "
+      << snapshot.greenMask << " " << snapshot.blueMask;
+}
+
+class AveragingPaths : public testing::TestWithParam<SnapshotCase> {};
+
+std::string SnapshotCaseName(const testing::TestParamInfo<SnapshotCase>& info) {
+  return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+}
+
+TEST_P(AveragingPaths, SameTextureForEveryMask) {
+  SKIP_WITHOUT_AVX2();
+  std::mt19937 random(99);
+  Snapshot snapshot(GetParam().width, GetParam().height);
+  snapshot.Fill(random);
+  ExpectSameTexture(snapshot.view);
+
+  // Random masks, overlapping or not, and masks of every bit.
+  for (int i = 0; i < 4; ++i) {
+    snapshot.view.redMask = static_cast<uint16_t>(random());
+    snapshot.view.greenMask = static_cast<uint16_t>(random());
+    snapshot.view.blueMask = static_cast<uint16_t>(random());
+    ExpectSameTexture(snapshot.view);
+  }
+  snapshot.view.redMask = snapshot.view.greenMask = snapshot.view.blueMask = 0xFFFF;
+  ExpectSameTexture(snapshot.view);
+}
+
+// Block sums that are exact multiples of the block's pixel count, and one
+// less: every block uniform, block (r, c) of the value r * 512 + c, so every
+// 16-bit value occurs as a mean; then every block's first pixel one lower.
+// Multiplying by a rounded float reciprocal instead of dividing fails here
+// on the 2560 x 2816 snapshot (blocks of 55 pixels).
+void FillBlocks(Snapshot& snapshot, bool lowerFirstPixel) {
+  const SnapshotView& view = snapshot.view;
+  for (int32_t r = 0; r < kTextureHeight; ++r) {
+    const int32_t y0 = view.height * r / kTextureHeight, y1 = view.height * (r + 1) / kTextureHeight;
+    for (int32_t c = 0; c < kTextureWidth; ++c) {
+      const int32_t x0 = view.width * c / kTextureWidth, x1 = view.width * (c + 1) / kTextureWidth;
+      for (int32_t y = y0; y < y1; ++y) {
+        for (int32_t x = x0; x < x1; ++x) {
+          const bool first = y == y0 && x == x0;
+          const uint16_t pixel = static_cast<uint16_t>(r * kTextureWidth + c - (lowerFirstPixel && first ? 1 : 0));
+          std::memcpy(&snapshot.bytes[static_cast<std::size_t>(y) * view.stride + 2 * x], &pixel, 2);
+        }
+      }
+    }
+  }
+}
+
+TEST_P(AveragingPaths, SameTextureForMeansOnAndJustBelowWholeNumbers) {
+  SKIP_WITHOUT_AVX2();
+  Snapshot snapshot(GetParam().width, GetParam().height);
+  for (const bool lower : {false, true}) {
+    FillBlocks(snapshot, lower);
+    for (const uint16_t mask : {uint16_t{0xFFFF}, uint16_t{0xF800}}) {
+      snapshot.view.redMask = mask;
+      snapshot.view.greenMask = 0x07E0;
+      snapshot.view.blueMask = static_cast<uint16_t>(~mask);
+      ExpectSameTexture(snapshot.view);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(SnapshotSizes, AveragingPaths,
+                         testing::Values(SnapshotCase{800, 600}, SnapshotCase{1024, 768},
+                                         SnapshotCase{1366, 768}, SnapshotCase{1023, 767},
+                                         SnapshotCase{1920, 1080}, SnapshotCase{511, 255},
+                                         SnapshotCase{512, 256}, SnapshotCase{513, 257},
+                                         SnapshotCase{3000, 300}, SnapshotCase{3840, 2160},
+                                         SnapshotCase{2560, 2816}),
+                         SnapshotCaseName);
+
+TEST(FastPathDispatch, EveryChoiceGivesThePortableResult) {
+  std::mt19937 random(5);
+  const Texture texture = RandomTexture(random);
+  const TrigTables tables = FillTrigTables();
+  const MotionState motion{.PanRow = -7, .PanCol = 9, .Zoom = 127, .Angle = 200};
+  const FrameBuffer blank(640, 480, PixelFormat::pf16bit, random);
+  FrameBuffer expected = blank;
+  DrawRotozoomPortable(texture, tables, motion, expected.view);
+
+  Snapshot snapshot(1366, 768);
+  snapshot.Fill(random);
+  Texture expectedTexture;
+  AverageTexturePortable(snapshot.view, expectedTexture);
+
+  for (const bool allowed : {false, true}) {
+    Avx2Choice choice(allowed);
+    FrameBuffer frame = blank;
+    DrawRotozoom(texture, tables, motion, frame.view);
+    EXPECT_TRUE(frame.bytes == expected.bytes) << "AVX2 allowed: " << allowed;
+    Texture averaged;
+    AverageTexture(snapshot.view, averaged);
+    EXPECT_TRUE(averaged.words == expectedTexture.words) << "AVX2 allowed: " << allowed;
+  }
+}
+
+#else
+
+TEST(CpuFeatures, BuildWithoutFastPaths) { EXPECT_FALSE(CpuHasAvx2()); }
+
+#endif
+
+}  // namespace
+}  // namespace rollimar
