@@ -1,0 +1,181 @@
+// probe.exe: reads windows of other processes from inside Wine with ordinary
+// window messages, for the end-to-end tests (what X cannot tell: the texts of
+// a message box, window classes, the owning process).
+//   probe.exe windows        every visible top-level window
+//   probe.exe texts TITLE    the visible top-level windows titled TITLE and
+//                            all their descendants
+//   probe.exe fillchild HWND SECONDS
+//                            puts a child window filled with 0x40C040 into
+//                            HWND for SECONDS (prints "ready"), to learn
+//                            whether this Wine shows what a process draws
+//                            into another process's window
+// One window per line, tab-separated, in UTF-8:
+//   top|child  HWND  PID  CLASS  LEFT  TOP  RIGHT  BOTTOM  STYLE  TEXT
+// (STYLE in hexadecimal)
+// with "\n", "\t" and "\\" in TEXT escaped. Exit code 1 when nothing matched.
+#include "handles.h"
+
+#include <cstdio>
+#include <cwchar>
+#include <string>
+#include <vector>
+
+namespace rollimar {
+namespace {
+
+std::string ToUtf8(const std::wstring& text) {
+  if (text.empty()) return {};
+  int size = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                                   nullptr, nullptr);
+  std::string out(static_cast<size_t>(size), '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size,
+                        nullptr, nullptr);
+  return out;
+}
+
+std::string Escape(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c == '\\') {
+      out += "\\\\";
+    } else if (c != '\r') {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// WM_GETTEXT reaches controls of other processes too (GetWindowTextW would
+// not ask them); the timeout keeps a hung window from hanging the probe.
+std::wstring TextOf(HWND window) {
+  DWORD_PTR length = 0;
+  if (!::SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 2000, &length)) return {};
+  std::wstring text(length + 1, L'\0');
+  DWORD_PTR copied = 0;
+  if (!::SendMessageTimeoutW(window, WM_GETTEXT, length + 1, reinterpret_cast<LPARAM>(text.data()),
+                             SMTO_ABORTIFHUNG, 2000, &copied)) {
+    return {};
+  }
+  text.resize(copied);
+  return text;
+}
+
+std::wstring ClassOf(HWND window) {
+  wchar_t name[256] = {};
+  int length = ::GetClassNameW(window, name, 256);
+  return std::wstring(name, static_cast<size_t>(length > 0 ? length : 0));
+}
+
+void PrintWindow(const char* kind, HWND window) {
+  RECT rect{};
+  ::GetWindowRect(window, &rect);
+  DWORD pid = 0;
+  ::GetWindowThreadProcessId(window, &pid);
+  auto style = static_cast<unsigned long>(::GetWindowLongW(window, GWL_STYLE));
+  std::printf("%s\t%llu\t%lu\t%s\t%ld\t%ld\t%ld\t%ld\t%08lx\t%s\n", kind,
+              static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(window)),
+              static_cast<unsigned long>(pid), Escape(ToUtf8(ClassOf(window))).c_str(), rect.left, rect.top,
+              rect.right, rect.bottom, style, Escape(ToUtf8(TextOf(window))).c_str());
+}
+
+BOOL CALLBACK CollectVisible(HWND window, LPARAM param) {
+  if (::IsWindowVisible(window)) reinterpret_cast<std::vector<HWND>*>(param)->push_back(window);
+  return TRUE;
+}
+
+BOOL CALLBACK PrintChild(HWND child, LPARAM) {
+  PrintWindow("child", child);
+  return TRUE;
+}
+
+std::vector<HWND> VisibleTopLevelWindows() {
+  std::vector<HWND> windows;
+  ::EnumWindows(CollectVisible, reinterpret_cast<LPARAM>(&windows));
+  return windows;
+}
+
+int ListWindows() {
+  std::vector<HWND> windows = VisibleTopLevelWindows();
+  for (HWND window : windows) PrintWindow("top", window);
+  return windows.empty() ? 1 : 0;
+}
+
+int ListTexts(const std::wstring& title) {
+  int found = 0;
+  for (HWND window : VisibleTopLevelWindows()) {
+    if (TextOf(window) != title) continue;
+    ++found;
+    PrintWindow("top", window);
+    ::EnumChildWindows(window, PrintChild, 0);
+  }
+  return found > 0 ? 0 : 1;
+}
+
+constexpr COLORREF kFillColour = RGB(0x40, 0xC0, 0x40);
+
+LRESULT CALLBACK FillProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_TIMER: {
+      // Drawn again and again like a preview would, not only on WM_PAINT.
+      RECT client{};
+      ::GetClientRect(window, &client);
+      WindowDc dc(window);
+      UniqueBrush brush(::CreateSolidBrush(kFillColour));
+      ::FillRect(dc.get(), &client, brush.get());
+      return 0;
+    }
+    case WM_DESTROY:
+      ::PostQuitMessage(0);
+      return 0;
+    default:
+      return ::DefWindowProcW(window, message, wParam, lParam);
+  }
+}
+
+int FillChild(const wchar_t* handleText, const wchar_t* secondsText) {
+  HWND parent = reinterpret_cast<HWND>(static_cast<UINT_PTR>(std::wcstoull(handleText, nullptr, 10)));
+  DWORD seconds = static_cast<DWORD>(std::wcstoul(secondsText, nullptr, 10));
+  RECT rect{};
+  if (!::IsWindow(parent) || !::GetClientRect(parent, &rect)) return 1;
+  WNDCLASSEXW windowClass{};
+  windowClass.cbSize = sizeof(windowClass);
+  windowClass.lpfnWndProc = FillProc;
+  windowClass.hInstance = ::GetModuleHandleW(nullptr);
+  windowClass.lpszClassName = L"RollimarProbeFill";
+  if (::RegisterClassExW(&windowClass) == 0) return 2;
+  UniqueWindow child(::CreateWindowExW(0, windowClass.lpszClassName, L"probe fill", WS_CHILD | WS_VISIBLE, 0, 0,
+                                       rect.right, rect.bottom, parent, nullptr, windowClass.hInstance, nullptr));
+  if (!child) return 2;
+  ::SetTimer(child.get(), 1, 50, nullptr);
+  std::puts("ready");
+  std::fflush(stdout);
+  DWORD start = ::GetTickCount();
+  MSG message;
+  while (::GetTickCount() - start < seconds * 1000) {
+    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&message);
+    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+  }
+  return 0;
+}
+
+}  // namespace
+}  // namespace rollimar
+
+int wmain(int argc, wchar_t** argv) {
+  int result = 2;
+  if (argc == 2 && std::wstring(argv[1]) == L"windows") {
+    result = rollimar::ListWindows();
+  } else if (argc == 3 && std::wstring(argv[1]) == L"texts") {
+    result = rollimar::ListTexts(argv[2]);
+  } else if (argc == 4 && std::wstring(argv[1]) == L"fillchild") {
+    result = rollimar::FillChild(argv[2], argv[3]);
+  } else {
+    std::fputs("usage: probe.exe windows | texts TITLE | fillchild HWND SECONDS\n", stderr);
+  }
+  std::fflush(stdout);
+  return result;
+}
