@@ -448,7 +448,6 @@ class WineSession:
 
     def __init__(self):
         self.processes = []
-        self.foreign_children_show = None
         self.display = None
         self.server_running = False
         self.log_dir = pathlib.Path(tempfile.mkdtemp(prefix="rollimar-e2e-logs."))
@@ -671,28 +670,6 @@ class Rig:
     def foreign_colours(self, colours):
         """Colours that are neither the desktop's nor black."""
         return {c for c in colours if c != BLACK} - self.desktop_like(colours)
-
-    def foreign_children_show(self, host_handle, host_rect):
-        """Whether this Wine shows what one process draws into a child window
-        of another process's window (Wine 8 does not: such drawing goes to no
-        surface). Learnt once per run with probe.exe filling a child of the
-        host window given (handle, and x, y, width, height on the screen)
-        for a moment."""
-        if self.session.foreign_children_show is None:
-            fill = self.session.start(self.program("probe.exe"), "fillchild", str(host_handle), "10")
-            try:
-                fill.stdout_line(30)
-                x, y, width, height = host_rect
-                try:
-                    self.shot_until("foreign-child-probe",
-                                    lambda shot: shot.pixel(x + width // 2, y + height // 2) == 0x40C040, 3,
-                                    "the probe's child")
-                    self.session.foreign_children_show = True
-                except TimeoutError:
-                    self.session.foreign_children_show = False
-            finally:
-                fill.kill()
-        return self.session.foreign_children_show
 
     def probe(self, title):
         return probe_texts(self.session, self.program("probe.exe"), title)

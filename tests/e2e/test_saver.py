@@ -224,8 +224,6 @@ def test_preview_draws_inside_the_host_and_ignores_input(rig):
     screen = rig.use(24)
     host, handle = start_host(rig)
     inside = (100, 100, 320, 240)
-    # Learnt before the preview starts, in the same host.
-    visible = rig.foreign_children_show(handle, inside)
     proc = rig.start_saver("/p", str(handle))
     # A borderless child of the host's window, over all of it.
     def preview():
@@ -235,15 +233,18 @@ def test_preview_draws_inside_the_host_and_ignores_input(rig):
     assert child["rect"] == (100, 100, 420, 340)
     assert child["style"] & WS_CHILD and not child["style"] & (WS_POPUP | WS_BORDER | WS_CAPTION)
     assert not screen.find(SAVER_TITLE), "the preview opened a top-level window"
-    if visible:
-        def filled(shot):
-            colours = shot.colours(*inside)
-            return HOST_COLOUR not in colours and len(rig.desktop_like(colours)) >= 3
-        first = rig.shot_until("preview", filled, START_TIMEOUT, "the preview filling the host")
-        assert rig.foreign_colours(first.colours(*inside)) == set(), f"see {first.path}"
-        later = rig.shot_until("preview-later", lambda shot: shot.pixels(*inside) != first.pixels(*inside), 5,
-                               "the preview to move")
-        assert rig.foreign_colours(later.colours(*inside)) == set(), f"see {later.path}"
+    # The preview's desktop copy holds the host's own window too, so its
+    # colour (as 5-6-5 gives it) may come back inside the picture.
+    def foreign(colours):
+        return {c for c in rig.foreign_colours(colours) if harness.to_565(c) != harness.to_565(HOST_COLOUR)}
+    def filled(shot):
+        colours = shot.colours(*inside)
+        return HOST_COLOUR not in colours and len(rig.desktop_like(colours)) >= 3
+    first = rig.shot_until("preview", filled, START_TIMEOUT, "the preview filling the host")
+    assert foreign(first.colours(*inside)) == set(), f"see {first.path}"
+    later = rig.shot_until("preview-later", lambda shot: shot.pixels(*inside) != first.pixels(*inside), 5,
+                           "the preview to move")
+    assert foreign(later.colours(*inside)) == set(), f"see {later.path}"
     # Nothing is drawn outside the host.
     outside = screen.screenshot(rig.shot_name("preview-outside"))
     assert outside.colours(0, 0, 1024, 100) <= screen.desktop_colours
@@ -258,9 +259,6 @@ def test_preview_draws_inside_the_host_and_ignores_input(rig):
     screen.move_mouse(250, 250)
     assert harness.holds_for(proc.alive, SETTLE)
     assert host.alive()
-    if not visible:
-        pytest.skip("this Wine does not show drawing into another process's window; "
-                    "the preview's window, size and input were checked, its picture not")
 
 
 def test_preview_ends_when_the_host_window_goes(rig):

@@ -4,11 +4,6 @@
 //   probe.exe windows        every visible top-level window
 //   probe.exe texts TITLE    the visible top-level windows titled TITLE and
 //                            all their descendants
-//   probe.exe fillchild HWND SECONDS
-//                            puts a child window filled with 0x40C040 into
-//                            HWND for SECONDS (prints "ready"), to learn
-//                            whether this Wine shows what a process draws
-//                            into another process's window
 // One window per line, tab-separated, in UTF-8:
 //   top|child  HWND  PID  CLASS  LEFT  TOP  RIGHT  BOTTOM  STYLE  TEXT
 // (STYLE in hexadecimal)
@@ -115,53 +110,6 @@ int ListTexts(const std::wstring& title) {
   return found > 0 ? 0 : 1;
 }
 
-constexpr COLORREF kFillColour = RGB(0x40, 0xC0, 0x40);
-
-LRESULT CALLBACK FillProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case WM_TIMER: {
-      // Drawn again and again like a preview would, not only on WM_PAINT.
-      RECT client{};
-      ::GetClientRect(window, &client);
-      WindowDc dc(window);
-      UniqueBrush brush(::CreateSolidBrush(kFillColour));
-      ::FillRect(dc.get(), &client, brush.get());
-      return 0;
-    }
-    case WM_DESTROY:
-      ::PostQuitMessage(0);
-      return 0;
-    default:
-      return ::DefWindowProcW(window, message, wParam, lParam);
-  }
-}
-
-int FillChild(const wchar_t* handleText, const wchar_t* secondsText) {
-  HWND parent = reinterpret_cast<HWND>(static_cast<UINT_PTR>(std::wcstoull(handleText, nullptr, 10)));
-  DWORD seconds = static_cast<DWORD>(std::wcstoul(secondsText, nullptr, 10));
-  RECT rect{};
-  if (!::IsWindow(parent) || !::GetClientRect(parent, &rect)) return 1;
-  WNDCLASSEXW windowClass{};
-  windowClass.cbSize = sizeof(windowClass);
-  windowClass.lpfnWndProc = FillProc;
-  windowClass.hInstance = ::GetModuleHandleW(nullptr);
-  windowClass.lpszClassName = L"RollimarProbeFill";
-  if (::RegisterClassExW(&windowClass) == 0) return 2;
-  UniqueWindow child(::CreateWindowExW(0, windowClass.lpszClassName, L"probe fill", WS_CHILD | WS_VISIBLE, 0, 0,
-                                       rect.right, rect.bottom, parent, nullptr, windowClass.hInstance, nullptr));
-  if (!child) return 2;
-  ::SetTimer(child.get(), 1, 50, nullptr);
-  std::puts("ready");
-  std::fflush(stdout);
-  DWORD start = ::GetTickCount();
-  MSG message;
-  while (::GetTickCount() - start < seconds * 1000) {
-    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&message);
-    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
-  }
-  return 0;
-}
-
 }  // namespace
 }  // namespace rollimar
 
@@ -171,10 +119,8 @@ int wmain(int argc, wchar_t** argv) {
     result = rollimar::ListWindows();
   } else if (argc == 3 && std::wstring(argv[1]) == L"texts") {
     result = rollimar::ListTexts(argv[2]);
-  } else if (argc == 4 && std::wstring(argv[1]) == L"fillchild") {
-    result = rollimar::FillChild(argv[2], argv[3]);
   } else {
-    std::fputs("usage: probe.exe windows | texts TITLE | fillchild HWND SECONDS\n", stderr);
+    std::fputs("usage: probe.exe windows | texts TITLE\n", stderr);
   }
   std::fflush(stdout);
   return result;
