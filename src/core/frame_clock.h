@@ -1,6 +1,7 @@
 // Tick arithmetic of the frame loop: frame period, the pacing and grace tests
-// (unsigned 32-bit differences that also end when the tick count wraps), and
-// the running frame-rate figure.
+// (unsigned 32-bit differences that also end when the tick count wraps), the
+// steps of the wait timed on a high-resolution clock, and the running
+// frame-rate figure.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +24,33 @@ constexpr bool FramePeriodOver(uint32_t now, uint32_t frameStart, uint32_t perio
 // Milliseconds left of the frame period; 0 once FramePeriodOver holds.
 constexpr uint32_t FrameTimeLeftMs(uint32_t now, uint32_t frameStart, uint32_t periodMs) {
   return FramePeriodOver(now, frameStart, periodMs) ? 0u : periodMs - (now - frameStart);
+}
+
+// Counts of a high-resolution clock in a period of periodMs, rounded up so
+// that a frame paced by them never ends before its period.
+constexpr uint64_t FramePeriodCounts(uint32_t periodMs, uint64_t countsPerSecond) {
+  return (periodMs * countsPerSecond + 999u) / 1000u;
+}
+
+// One step of the wait for the end of a frame.
+struct FrameWaitStep {
+  // The period is used, or the tick count has wrapped: the wait ends.
+  bool over = false;
+  // Otherwise the whole milliseconds left, to sleep in the system; 0 when
+  // less than one is left, which is only worth giving the processor away for.
+  uint32_t sleepMs = 0;
+};
+
+// The frame began at startCounts of a clock of countsPerSecond and at the
+// millisecond tick startTick. The period is timed on the fine clock, so the
+// milliseconds the tick drops cannot shorten or lengthen it; the tick only
+// brings in the end of the wait on its wrap. A clock seen running backwards
+// also ends it.
+constexpr FrameWaitStep NextFrameWait(uint64_t nowCounts, uint64_t startCounts, uint64_t periodCounts,
+                                      uint64_t countsPerSecond, uint32_t nowTick, uint32_t startTick) {
+  const uint64_t elapsed = nowCounts - startCounts;
+  if (elapsed >= periodCounts || nowTick < startTick) return FrameWaitStep{true, 0};
+  return FrameWaitStep{false, static_cast<uint32_t>((periodCounts - elapsed) * 1000u / countsPerSecond)};
 }
 
 // Mouse movements within the first 1500 ms after the set-up are ignored; a

@@ -24,6 +24,12 @@ uint32_t MillisecondsSinceMidnight() {
   return ((now.wHour * 60u + now.wMinute) * 60u + now.wSecond) * 1000u + now.wMilliseconds;
 }
 
+uint64_t PerformanceCount() {
+  LARGE_INTEGER count;
+  ::QueryPerformanceCounter(&count);
+  return static_cast<uint64_t>(count.QuadPart);
+}
+
 bool SystemFontIsShiftJis() {
   LOGFONTW font{};
   ::GetObjectW(::GetStockObject(SYSTEM_FONT), sizeof font, &font);
@@ -92,11 +98,13 @@ void TROLLIMARSaver::FormCreate() {
   }
 
   std::optional<Bitmap> capture;
+  int screenBitsPerPixel = 0;
   {
     const WindowDc screen(nullptr);
+    screenBitsPerPixel = ::GetDeviceCaps(screen.get(), BITSPIXEL);
     // A palette display of exactly 8 bits works in its system palette; every
     // other depth in 16-bit 5-6-5.
-    if (::GetDeviceCaps(screen.get(), BITSPIXEL) == 8) {
+    if (screenBitsPerPixel == 8) {
       PaletteEntries system{};
       ::GetSystemPaletteEntries(screen.get(), 0, kPaletteSize, system.data());
       capture.emplace(screenWidth, screenHeight, PixelFormat::pf8bit, system);
@@ -124,11 +132,29 @@ void TROLLIMARSaver::FormCreate() {
   ::BitBlt(frameBitmap_->Dc(), 0, 0, settings_.Width, settings_.Height, nullptr, 0, 0, BLACKNESS);
   capture.reset();
 
+  // A 16-bit frame over a true-colour screen is enlarged here, the way
+  // StretchBlt enlarges it, and shown with a plain copy: Wine's StretchBlt
+  // from it builds the picture in a fresh buffer of the screen's size for
+  // every frame, and a 32-bit process maps those fresh from the system each
+  // time, which costs more than drawing the frame.
+  const int32_t windowWidth = windowRect_.right - windowRect_.left;
+  const int32_t windowHeight = windowRect_.bottom - windowRect_.top;
+  if (!Previewing() && settings_.FullScreen && frameBitmap_->Format() == PixelFormat::pf16bit &&
+      screenBitsPerPixel == 32 && CanEnlarge(settings_.Width, settings_.Height, windowWidth, windowHeight)) {
+    enlarger_.emplace(settings_.Width, settings_.Height, windowWidth, windowHeight);
+    screenBitmap_.emplace(windowWidth, windowHeight);
+  }
+
   if (settings_.ShowFPS) figureFont_ = CreateFigureFont();
 
   tables_ = FillTrigTables();
   bounds_ = MotionBounds{screenWidth, screenHeight, frameBitmap_->Width(), frameBitmap_->Height()};
   InitMotion(motion_, bounds_, *random_);
+
+  LARGE_INTEGER frequency;
+  ::QueryPerformanceFrequency(&frequency);
+  countsPerSecond_ = static_cast<uint64_t>(frequency.QuadPart);
+  periodCounts_ = FramePeriodCounts(FramePeriodMs(settings_.FPS), countsPerSecond_);
 
   app_.SetIdleHandler([this] { IdleFrame(); });
   startTick_ = ::timeGetTime();
@@ -173,11 +199,12 @@ void TROLLIMARSaver::IdleFrame() {
     return;
   }
   const uint32_t frameStart = ::timeGetTime();
+  const uint64_t frameStartCounts = PerformanceCount();
   RenderFrame(*texture_, tables_, motion_, bounds_, *random_, frameBitmap_->View());
   if (settings_.ShowFPS) DrawFrameRate();
   PresentFrame();
   frameRate_.CountFrame(frameStart, ::timeGetTime());
-  WaitOutFrame(frameStart);
+  WaitOutFrame(frameStart, frameStartCounts);
 }
 
 // Into the frame itself, so that it is stretched with it or travels with it.
@@ -198,14 +225,18 @@ void TROLLIMARSaver::DrawFrameRate() {
 // another process, Wine shows nothing of what a child draws through its own
 // DC. On Windows the pixels land in the same place either way.
 void TROLLIMARSaver::PresentFrame() {
-  const Bitmap& frame = *frameBitmap_;
+  Bitmap& frame = *frameBitmap_;
   const WindowDc window = Previewing() ? WindowDc(previewParent_, DCX_CACHE | DCX_CLIPSIBLINGS) : WindowDc(Handle());
   SelectedPalette palette;
   if (frame.Format() == PixelFormat::pf8bit) {
     palette = SelectedPalette(window.get(), frame.Palette());
     ::RealizePalette(window.get());
   }
-  if (settings_.FullScreen || Previewing()) {
+  if (enlarger_) {
+    enlarger_->Enlarge(frame.View(), screenBitmap_->View());
+    ::BitBlt(window.get(), 0, 0, screenBitmap_->Width(), screenBitmap_->Height(), screenBitmap_->Dc(), 0, 0,
+             SRCCOPY);
+  } else if (settings_.FullScreen || Previewing()) {
     ::StretchBlt(window.get(), 0, 0, windowRect_.right, windowRect_.bottom, frame.Dc(), 0, 0, frame.Width(),
                  frame.Height(), SRCCOPY);
   } else {
@@ -215,12 +246,21 @@ void TROLLIMARSaver::PresentFrame() {
 
 // Sleeps until a message comes or the period is over, handling the messages
 // as they come. A frame that used its whole period handles none here; a wrap
-// of the tick count ends the wait.
-void TROLLIMARSaver::WaitOutFrame(uint32_t frameStart) {
-  const uint32_t period = FramePeriodMs(settings_.FPS);
-  for (uint32_t left = FrameTimeLeftMs(::timeGetTime(), frameStart, period); left != 0;
-       left = FrameTimeLeftMs(::timeGetTime(), frameStart, period)) {
-    ::MsgWaitForMultipleObjectsEx(0, nullptr, left, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+// of the tick count ends the wait. The period is timed on the performance
+// counter: the system's sleeps end a little after the whole milliseconds
+// asked for, so the last fraction of a millisecond is waited out by giving
+// the processor away instead of by a sleep that would overshoot it.
+void TROLLIMARSaver::WaitOutFrame(uint32_t frameStartTick, uint64_t frameStartCounts) {
+  const auto nextStep = [&] {
+    return NextFrameWait(PerformanceCount(), frameStartCounts, periodCounts_, countsPerSecond_, ::timeGetTime(),
+                         frameStartTick);
+  };
+  for (FrameWaitStep step = nextStep(); !step.over; step = nextStep()) {
+    if (step.sleepMs > 0) {
+      ::MsgWaitForMultipleObjectsEx(0, nullptr, step.sleepMs, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    } else {
+      ::SwitchToThread();
+    }
     app_.ProcessMessages();
   }
 }

@@ -9,6 +9,7 @@
 
 #include "app.h"
 #include "bitmap.h"
+#include "enlarge.h"
 #include "frame_clock.h"
 #include "handles.h"
 #include "motion.h"
@@ -40,7 +41,7 @@ class TROLLIMARSaver : public BaseWindow<TROLLIMARSaver> {
   void IdleFrame();
   void DrawFrameRate();
   void PresentFrame();
-  void WaitOutFrame(uint32_t frameStart);
+  void WaitOutFrame(uint32_t frameStartTick, uint64_t frameStartCounts);
 
   LRESULT OnSysCommand(UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT OnKeyDown(UINT message, WPARAM wParam, LPARAM lParam);
@@ -56,12 +57,19 @@ class TROLLIMARSaver : public BaseWindow<TROLLIMARSaver> {
   TSaverSettings settings_{};
   std::unique_ptr<Texture> texture_ = std::make_unique<Texture>();
   std::optional<Bitmap> frameBitmap_;
+  // Set where the frame is enlarged over a true-colour screen by us: the
+  // enlarged picture, already in the screen's format.
+  std::optional<FrameEnlarger> enlarger_;
+  std::optional<XrgbBitmap> screenBitmap_;
   UniqueFont figureFont_;
   TrigTables tables_{};
   MotionState motion_{};
   MotionBounds bounds_{};
   FrameRateStat frameRate_{};
   uint32_t startTick_ = 0;
+  // The performance counter's rate and a frame period in its counts.
+  uint64_t countsPerSecond_ = 1;
+  uint64_t periodCounts_ = 0;
   // The window's place: the whole screen, or the host's box at (0, 0).
   RECT windowRect_{};
   // Screen position of the last mouse message; one at the same place is

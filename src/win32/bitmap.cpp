@@ -1,6 +1,6 @@
 // Bitmap over a DIB section: creation in pf8bit (colour table from a palette)
 // or pf16bit (BI_BITFIELDS 5-6-5), negative height for top-down rows, and the
-// views the core draws into and reads from.
+// views the core draws into and reads from; XrgbBitmap in 32-bit BI_RGB.
 #include "bitmap.h"
 
 #include <algorithm>
@@ -110,6 +110,28 @@ SnapshotView Bitmap::Snapshot() const {
     }
   }
   return view;
+}
+
+XrgbBitmap::XrgbBitmap(int32_t width, int32_t height) : width_(width), height_(height) {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  bitmap_.reset(::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+  if (!bitmap_ || bits == nullptr) ThrowLastError();
+  bits_ = static_cast<uint8_t*>(bits);
+  dc_.reset(::CreateCompatibleDC(nullptr));
+  if (!dc_) ThrowLastError();
+  selectedBitmap_ = SelectedObject(dc_.get(), bitmap_.get());
+}
+
+XrgbView XrgbBitmap::View() {
+  ::GdiFlush();
+  return XrgbView{bits_, static_cast<std::ptrdiff_t>(width_) * 4, width_, height_};
 }
 
 }  // namespace rollimar

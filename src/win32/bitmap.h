@@ -1,6 +1,7 @@
 // Bitmap: a device-independent bitmap section in one of the saver's pixel
 // formats (8-bit with a colour table and palette, or 16-bit 5-6-5), rows
-// top-down, with a memory DC to draw on and views of its pixels for the core.
+// top-down, with a memory DC to draw on and views of its pixels for the core;
+// XrgbBitmap: the same in the 32-bit format of a true-colour screen.
 #pragma once
 
 #include <array>
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <span>
 
+#include "enlarge.h"
 #include "handles.h"
 #include "pixel_format.h"
 
@@ -55,6 +57,29 @@ class Bitmap {
   UniqueMemoryDc dc_;
   SelectedObject selectedBitmap_;
   SelectedPalette selectedPalette_;
+};
+
+// A 32-bit DIB section (0x00RRGGBB, rows top-down) with its memory DC: a
+// picture already in a true-colour screen's format, which BitBlt shows with
+// a plain copy.
+class XrgbBitmap {
+ public:
+  XrgbBitmap(int32_t width, int32_t height);
+
+  int32_t Width() const noexcept { return width_; }
+  int32_t Height() const noexcept { return height_; }
+  HDC Dc() const noexcept { return dc_.get(); }
+
+  // Drawing still pending on the DC is finished first.
+  XrgbView View();
+
+ private:
+  int32_t width_;
+  int32_t height_;
+  uint8_t* bits_ = nullptr;
+  UniqueBitmap bitmap_;
+  UniqueMemoryDc dc_;
+  SelectedObject selectedBitmap_;
 };
 
 }  // namespace rollimar

@@ -2,6 +2,7 @@
 // grace tests across a wrap of the tick count, and the frame-rate figure.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -38,6 +39,96 @@ TEST(FrameClock, FramePeriodOverAlsoEndsOnWrap) {
   for (const TickCase& c : cases) {
     EXPECT_EQ(FramePeriodOver(c.now, c.start, period), c.over) << c.start << " -> " << c.now;
     EXPECT_EQ(FrameTimeLeftMs(c.now, c.start, period), c.over ? 0u : period - (c.now - c.start));
+  }
+}
+
+// The pacing loop as the frame loop runs it, on a simulated clock that a
+// steady stream of messages wakes every millisecond: for a frame that starts
+// anywhere just below the wrap, no wait asks for more than the period, and the
+// loop ends after the period or at the wrap, whichever comes first.
+TEST(FrameClock, PacingNearTheWrapEndsAtThePeriodOrTheWrap) {
+  const uint32_t period = FramePeriodMs(35);
+  for (uint32_t untilWrap = 1; untilWrap <= 2 * period; ++untilWrap) {
+    const uint32_t start = 0u - untilWrap;
+    uint32_t now = start;
+    for (uint32_t left = FrameTimeLeftMs(now, start, period); left != 0; left = FrameTimeLeftMs(now, start, period)) {
+      ASSERT_LE(left, period) << untilWrap;
+      ++now;
+    }
+    EXPECT_EQ(now - start, std::min(period, untilWrap)) << untilWrap;
+  }
+}
+
+TEST(FrameClock, PeriodInCountsOfTheFineClockIsRoundedUp) {
+  const struct {
+    uint32_t periodMs;
+    uint64_t countsPerSecond;
+    uint64_t counts;
+  } cases[] = {
+      {20, 10'000'000u, 200'000u},                // Wine's and Windows 10's counter
+      {28, 3'579'545u, 100'228u},                 // ACPI timer: 100227.26 rounded up
+      {50, 2'900'000'000u, 145'000'000u},         // a counter at the processor's clock
+      {50, 4'000'000'000'000u, 200'000'000'000u},  // far beyond any counter, no overflow
+  };
+  for (const auto& c : cases) EXPECT_EQ(FramePeriodCounts(c.periodMs, c.countsPerSecond), c.counts) << c.periodMs;
+}
+
+TEST(FrameClock, WaitStepsOnTheFineClock) {
+  constexpr uint64_t kHz = 10'000'000u;
+  const uint64_t period = FramePeriodCounts(20, kHz);
+  const uint64_t nearTop = 0u - uint64_t{50};
+  const struct {
+    uint64_t start;
+    uint64_t elapsed;
+    uint32_t startTick;
+    uint32_t nowTick;
+    bool over;
+    uint32_t sleepMs;
+  } cases[] = {
+      {1000, 0, 500, 500, false, 20},
+      {1000, 5'000, 500, 500, false, 19},     // 19.5 ms left: sleep the whole ones
+      {1000, 190'001, 500, 510, false, 0},    // under 1 ms left: only yield
+      {1000, 199'999, 500, 520, false, 0},
+      {1000, 200'000, 500, 519, true, 0},     // the period is over, whatever the tick says
+      {1000, 300'000, 500, 530, true, 0},
+      {1000, 10'000, 0xFFFFFFFFu, 0u, true, 0},  // the tick wrapped
+      {nearTop, 100, 500, 500, false, 19},    // the counter itself wraps: still 20 ms
+  };
+  for (const auto& c : cases) {
+    const FrameWaitStep step = NextFrameWait(c.start + c.elapsed, c.start, period, kHz, c.nowTick, c.startTick);
+    EXPECT_EQ(step.over, c.over) << c.elapsed;
+    EXPECT_EQ(step.sleepMs, c.sleepMs) << c.elapsed;
+  }
+  // A clock read before the start (it never runs back) ends the wait.
+  EXPECT_TRUE(NextFrameWait(999, 1000, period, kHz, 500, 500).over);
+}
+
+// The wait as the frame loop runs it, on a simulated system whose sleeps wake
+// 0.3 ms late and whose yields take 0.05 ms, for frames starting at every
+// phase of the millisecond tick: the frame never ends before its period, at
+// most one yield's time after it, and it yields for under a millisecond.
+TEST(FrameClock, WaitEndsJustAfterThePeriodAndYieldsBriefly) {
+  constexpr uint64_t kHz = 10'000'000u;
+  constexpr uint64_t kLateWake = 3'000, kYield = 500;
+  for (const int32_t fps : {20, 35, 50}) {
+    const uint64_t period = FramePeriodCounts(FramePeriodMs(fps), kHz);
+    for (uint64_t start = 0; start < 20'000; start += 700) {
+      const auto tick = [](uint64_t counts) { return static_cast<uint32_t>(counts / 10'000); };
+      uint64_t now = start + 31'000;  // the frame's own work
+      uint64_t yielded = 0;
+      for (FrameWaitStep step = NextFrameWait(now, start, period, kHz, tick(now), tick(start)); !step.over;
+           step = NextFrameWait(now, start, period, kHz, tick(now), tick(start))) {
+        if (step.sleepMs > 0) {
+          now += step.sleepMs * kHz / 1000 + kLateWake;
+        } else {
+          now += kYield;
+          yielded += kYield;
+        }
+      }
+      EXPECT_GE(now - start, period) << fps << " fps from " << start;
+      EXPECT_LE(now - start, period + kLateWake + kYield) << fps << " fps from " << start;
+      EXPECT_LT(yielded, kHz / 1000) << fps << " fps from " << start;
+    }
   }
 }
 

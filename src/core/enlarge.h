@@ -1,0 +1,62 @@
+// Nearest-pixel enlarging of a 16-bit 5-6-5 frame into a 32-bit XRGB buffer
+// the size of the screen: the same picture the system's StretchBlt gives when
+// it enlarges, so the shell can show the result with a plain copy.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "pixel_format.h"
+
+namespace rollimar {
+
+// Writable view of 32-bit pixels 0x00RRGGBB, rows top-down.
+struct XrgbView {
+  uint8_t* pixels = nullptr;
+  std::ptrdiff_t stride = 0;
+  int32_t width = 0;
+  int32_t height = 0;
+};
+
+// The source pixel that destination pixel `dest` shows when `sourceLength`
+// pixels are enlarged to `destLength`: the one whose span holds the centre of
+// the destination pixel, the lower one where the centre lies on a border.
+constexpr int32_t EnlargedSourceIndex(int32_t dest, int32_t sourceLength, int32_t destLength) {
+  const int64_t twiceCentre = (2 * static_cast<int64_t>(dest) + 1) * sourceLength;
+  return static_cast<int32_t>((twiceCentre - 1) / (2 * static_cast<int64_t>(destLength)));
+}
+
+// 0x00RRGGBB of a 5-6-5 pixel, the low bits of each channel filled from its
+// high bits, as the system's DIB conversion fills them.
+constexpr uint32_t Xrgb8888From565(uint16_t pixel) {
+  const uint32_t red = pixel >> 11;
+  const uint32_t green = (pixel >> 5) & 0x3Fu;
+  const uint32_t blue = pixel & 0x1Fu;
+  return ((red << 3 | red >> 2) << 16) | ((green << 2 | green >> 4) << 8) | (blue << 3 | blue >> 2);
+}
+
+// True when a frame of this size can be enlarged over the screen: not empty
+// and not larger than the screen in either direction (a shrinking StretchBlt
+// mixes pixels, which this does not copy).
+constexpr bool CanEnlarge(int32_t frameWidth, int32_t frameHeight, int32_t screenWidth, int32_t screenHeight) {
+  return frameWidth > 0 && frameHeight > 0 && frameWidth <= screenWidth && frameHeight <= screenHeight;
+}
+
+// The column and row maps of one frame size and one screen size, made once.
+class FrameEnlarger {
+ public:
+  // Requires CanEnlarge(frameWidth, frameHeight, screenWidth, screenHeight).
+  FrameEnlarger(int32_t frameWidth, int32_t frameHeight, int32_t screenWidth, int32_t screenHeight);
+
+  // Enlarges a pf16bit frame of the planned size over a screen buffer of the
+  // planned size.
+  void Enlarge(const FrameView& frame, const XrgbView& screen);
+
+ private:
+  std::vector<int32_t> columns_;
+  std::vector<int32_t> rows_;
+  std::vector<uint32_t> sourceRow_;
+};
+
+}  // namespace rollimar

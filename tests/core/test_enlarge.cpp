@@ -1,0 +1,117 @@
+// Enlarging a 5-6-5 frame over a 32-bit screen: the nearest-pixel maps
+// against those the system's StretchBlt gave under Wine, the colour
+// conversion, and a whole small frame with padded rows.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "enlarge.h"
+
+namespace rollimar {
+namespace {
+
+// Destination indices where the shown source pixel moves on, read back from
+// StretchBlt enlarging a row of distinct pixels (all ties included: 64 -> 65
+// repeats pixel 31 at 32, 5 -> 10 doubles every pixel).
+TEST(Enlarge, SourceIndexStepsWhereStretchBltSteps) {
+  const struct {
+    int32_t source;
+    int32_t dest;
+    std::vector<int32_t> steps;
+  } cases[] = {
+      {1, 7, {}},
+      {2, 3, {2}},
+      {3, 10, {3, 7}},
+      {4, 6, {2, 3, 5}},
+      {5, 10, {2, 4, 6, 8}},
+      {7, 23, {3, 7, 10, 13, 16, 20}},
+  };
+  for (const auto& c : cases) {
+    std::vector<int32_t> steps;
+    for (int32_t d = 1; d < c.dest; ++d) {
+      if (EnlargedSourceIndex(d, c.source, c.dest) != EnlargedSourceIndex(d - 1, c.source, c.dest)) steps.push_back(d);
+    }
+    EXPECT_EQ(EnlargedSourceIndex(0, c.source, c.dest), 0);
+    EXPECT_EQ(steps, c.steps) << c.source << " -> " << c.dest;
+  }
+  for (int32_t d = 0; d < 65; ++d) EXPECT_EQ(EnlargedSourceIndex(d, 64, 65), d < 32 ? d : d - 1) << d;
+}
+
+TEST(Enlarge, DefaultFrameOverCommonScreens) {
+  // 400 -> 1024 as StretchBlt gave it: the first and the last steps.
+  const int32_t first[] = {3, 5, 8, 10, 13, 15, 18, 20, 23, 26, 28, 31, 33};
+  const int32_t last[] = {1006, 1009, 1011, 1014, 1016, 1019, 1021};
+  for (int32_t i = 0; i < 13; ++i) {
+    EXPECT_EQ(EnlargedSourceIndex(first[i], 400, 1024), i + 1);
+    EXPECT_EQ(EnlargedSourceIndex(first[i] - 1, 400, 1024), i);
+  }
+  for (int32_t i = 0; i < 7; ++i) EXPECT_EQ(EnlargedSourceIndex(last[i], 400, 1024), 393 + i);
+  // Every source pixel shows, in order, each 2 or 3 times, and the last one
+  // ends the screen; the same at equal sizes is the identity.
+  const struct {
+    int32_t source;
+    int32_t dest;
+  } sizes[] = {{400, 1024}, {300, 768}, {160, 1366}, {640, 1080}, {640, 3840}, {480, 480}};
+  for (const auto& s : sizes) {
+    std::vector<int32_t> shown(static_cast<std::size_t>(s.source));
+    int32_t previous = 0;
+    for (int32_t d = 0; d < s.dest; ++d) {
+      const int32_t index = EnlargedSourceIndex(d, s.source, s.dest);
+      ASSERT_TRUE(index == previous || index == previous + 1) << s.source << " -> " << s.dest << " at " << d;
+      ++shown[index];
+      previous = index;
+    }
+    EXPECT_EQ(previous, s.source - 1);
+    const int32_t fewest = s.dest / s.source;
+    for (int32_t count : shown) EXPECT_TRUE(count == fewest || count == fewest + (s.dest % s.source != 0));
+  }
+}
+
+TEST(Enlarge, ColourConversionFillsLowBitsFromHighBits) {
+  const struct {
+    uint16_t pixel;
+    uint32_t xrgb;
+  } cases[] = {{0x0000, 0x000000}, {0xFFFF, 0xFFFFFF}, {0xF800, 0xFF0000}, {0x07E0, 0x00FF00},
+               {0x001F, 0x0000FF}, {0x0841, 0x080808}, {0x8410, 0x848284}, {0x7BEF, 0x7B7D7B}};
+  for (const auto& c : cases) EXPECT_EQ(Xrgb8888From565(c.pixel), c.xrgb) << std::hex << c.pixel;
+}
+
+TEST(Enlarge, OnlyFramesNoLargerThanTheScreen) {
+  EXPECT_TRUE(CanEnlarge(400, 300, 1024, 768));
+  EXPECT_TRUE(CanEnlarge(400, 300, 400, 300));
+  EXPECT_FALSE(CanEnlarge(400, 300, 399, 768));
+  EXPECT_FALSE(CanEnlarge(400, 300, 1024, 299));
+  EXPECT_FALSE(CanEnlarge(0, 300, 1024, 768));
+}
+
+TEST(Enlarge, WholeFrameWithPaddedRows) {
+  // A 3 x 2 frame with one padding word per row, over 8 x 5 pixels with two
+  // marked padding pixels per row.
+  constexpr int32_t kFrameWidth = 3, kFrameHeight = 2, kScreenWidth = 8, kScreenHeight = 5, kPad = 2;
+  constexpr uint32_t kMarker = 0xDEADBEEF;
+  uint16_t frameWords[] = {0xF800, 0x07E0, 0x001F, 0x1234, 0xFFFF, 0x0000, 0x8410, 0x5555};
+  std::vector<uint32_t> screen((kScreenWidth + kPad) * kScreenHeight, kMarker);
+  FrameView frame{reinterpret_cast<uint8_t*>(frameWords), 4 * 2, kFrameWidth, kFrameHeight,
+                  PixelFormat::pf16bit};
+  XrgbView view{reinterpret_cast<uint8_t*>(screen.data()), (kScreenWidth + kPad) * 4, kScreenWidth, kScreenHeight};
+
+  FrameEnlarger enlarger(kFrameWidth, kFrameHeight, kScreenWidth, kScreenHeight);
+  enlarger.Enlarge(frame, view);
+
+  for (int32_t y = 0; y < kScreenHeight; ++y) {
+    for (int32_t x = 0; x < kScreenWidth + kPad; ++x) {
+      const uint32_t got = screen[y * (kScreenWidth + kPad) + x];
+      if (x >= kScreenWidth) {
+        EXPECT_EQ(got, kMarker) << x << "," << y;
+        continue;
+      }
+      const int32_t fx = EnlargedSourceIndex(x, kFrameWidth, kScreenWidth);
+      const int32_t fy = EnlargedSourceIndex(y, kFrameHeight, kScreenHeight);
+      EXPECT_EQ(got, Xrgb8888From565(frameWords[fy * 4 + fx])) << x << "," << y;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace rollimar
