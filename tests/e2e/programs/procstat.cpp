@@ -54,8 +54,8 @@ BOOL CALLBACK CountChild(HWND window, LPARAM param) {
   return TRUE;
 }
 
-// A top-level window and, wherever it belongs, all its descendants:
-// EnumChildWindows walks the whole tree below a window.
+// A window and the whole tree below it (EnumChildWindows walks all of it),
+// each counted when it belongs to the process: a child may belong to another.
 BOOL CALLBACK CountTree(HWND window, LPARAM param) {
   CountChild(window, param);
   ::EnumChildWindows(window, CountChild, param);
