@@ -689,17 +689,17 @@ class Rig:
 
 
 # ---------------------------------------------------------------- the options dialog
-# For test_options.py: the dialog's state as inspect.exe reads it, and the
+# For test_options.py: the dialog's state as dialogstate.exe reads it, and the
 # settings exactly as the registry holds them.
 
 OPTIONS_TITLE = "設定"
 
 
-def dialog_state(session, inspect_exe, title=OPTIONS_TITLE):
-    """The state of the visible window titled `title` as inspect.exe prints
+def dialog_state(session, dialogstate_exe, title=OPTIONS_TITLE):
+    """The state of the visible window titled `title` as dialogstate.exe prints
     it (a dict: window, client, focus, active, closeBox, controls in creation
     order), or None when no such window is up."""
-    code, out = session.run(inspect_exe, title, timeout=30)
+    code, out = session.run(dialogstate_exe, title, timeout=30)
     lines = out.strip().splitlines()
     return json.loads(lines[0]) if code == 0 and lines else None
 

@@ -164,7 +164,7 @@ def test_preview_into_no_window_ends_quietly(rig, handle):
 
 # ---------------------------------------------------------------- the options dialog
 
-# The dialog's controls in creation order, as inspect.exe lists them.
+# The dialog's controls in creation order, as dialogstate.exe lists them.
 CONTROLS = ("GOption", "LWidth", "TBWidth", "LWidthInspect", "LFPS", "TBFPS", "LFPSInspect", "CFullScreen",
             "CShowFPS", "CResample", "CStopSampleMode", "BOk", "BCancel")
 CHECK_BOXES = ("CFullScreen", "CShowFPS", "CResample", "CStopSampleMode")
@@ -178,7 +178,7 @@ def open_dialog(rig):
     def shown():
         if not proc.alive():
             raise AssertionError(f"the dialog ended with exit code {proc.returncode}")
-        state = harness.dialog_state(rig.session, rig.program("inspect.exe"))
+        state = harness.dialog_state(rig.session, rig.program("dialogstate.exe"))
         if state is None or not state["active"] or len(state["controls"]) != len(CONTROLS):
             return None
         controls = dict(zip(CONTROLS, state["controls"]))

@@ -1,6 +1,6 @@
 """End-to-end tests of the options dialog: the real ROLLIMAR.scr under Wine on
 Xvfb, driven with XTEST keys and clicks, its controls read from outside by
-inspect.exe, its settings read back from the registry."""
+dialogstate.exe, its settings read back from the registry."""
 
 import subprocess
 
@@ -69,7 +69,7 @@ class Dialog:
         self.state = None
 
     def read(self):
-        self.state = harness.dialog_state(self.rig.session, self.rig.program("inspect.exe"))
+        self.state = harness.dialog_state(self.rig.session, self.rig.program("dialogstate.exe"))
         return self.state
 
     def control(self, name):

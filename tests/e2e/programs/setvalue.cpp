@@ -48,19 +48,19 @@ int HexDigit(wchar_t c) {
   return -1;
 }
 
-bool ParseData(const std::wstring& spec, std::vector<BYTE>& data) {
-  auto starts = [&](const wchar_t* prefix) { return spec.rfind(prefix, 0) == 0; };
+bool ParseData(const std::wstring& text, std::vector<BYTE>& data) {
+  auto starts = [&](const wchar_t* prefix) { return text.rfind(prefix, 0) == 0; };
   if (starts(L"text:")) {
-    AppendText(data, spec.substr(5) + L'\0');
+    AppendText(data, text.substr(5) + L'\0');
   } else if (starts(L"raw:")) {
-    AppendText(data, spec.substr(4));
+    AppendText(data, text.substr(4));
   } else if (starts(L"dword:")) {
     wchar_t* end = nullptr;
-    unsigned long value = std::wcstoul(spec.c_str() + 6, &end, 0);
+    unsigned long value = std::wcstoul(text.c_str() + 6, &end, 0);
     if (*end != L'\0') return false;
     for (int i = 0; i < 4; ++i) data.push_back(static_cast<BYTE>((value >> (8 * i)) & 0xFF));
   } else if (starts(L"hex:")) {
-    std::wstring digits = spec.substr(4);
+    std::wstring digits = text.substr(4);
     if (digits.size() % 2 != 0) return false;
     for (size_t i = 0; i < digits.size(); i += 2) {
       int high = HexDigit(digits[i]);
@@ -69,15 +69,15 @@ bool ParseData(const std::wstring& spec, std::vector<BYTE>& data) {
       data.push_back(static_cast<BYTE>(high * 16 + low));
     }
   } else if (starts(L"repeat:")) {
-    size_t colon = spec.find(L':', 7);
-    if (colon == std::wstring::npos || colon + 1 >= spec.size()) return false;
-    size_t count = std::wcstoul(spec.substr(7, colon - 7).c_str(), nullptr, 10);
-    std::wstring unit = spec.substr(colon + 1);
-    std::wstring text;
-    text.reserve(count + 1);
-    while (text.size() < count) text += unit;
-    text.resize(count);
-    AppendText(data, text + L'\0');
+    size_t colon = text.find(L':', 7);
+    if (colon == std::wstring::npos || colon + 1 >= text.size()) return false;
+    size_t count = std::wcstoul(text.substr(7, colon - 7).c_str(), nullptr, 10);
+    std::wstring unit = text.substr(colon + 1);
+    std::wstring repeated;
+    repeated.reserve(count + 1);
+    while (repeated.size() < count) repeated += unit;
+    repeated.resize(count);
+    AppendText(data, repeated + L'\0');
   } else {
     return false;
   }

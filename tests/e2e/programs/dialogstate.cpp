@@ -1,8 +1,8 @@
-// inspect.exe: finds the options dialog of another process by its title and
+// dialogstate.exe: finds the options dialog of another process by its title and
 // prints its state as one line of JSON (UTF-8), read with ordinary window
 // messages, for the end-to-end tests.
-//   inspect.exe [TITLE]        the dialog's state (TITLE defaults to 設定)
-//   inspect.exe close [TITLE]  posts WM_CLOSE to it, as its close box does
+//   dialogstate.exe [TITLE]        the dialog's state (TITLE defaults to 設定)
+//   dialogstate.exe close [TITLE]  posts WM_CLOSE to it, as its close box does
 // The state: the window and client rectangles, the focused control, the font
 // face, the middle of the close box on the screen, and every child in creation order with its id, class, text,
 // style, rectangle in client coordinates and, for track bars, position, range, line and page size, thumb length
