@@ -49,7 +49,7 @@ class FuzzInput {
   std::size_t at_ = 0;
 };
 
-// A small deterministic generator for filling large buffers from one seed.
+// A small deterministic generator for filling large buffers from one starting value.
 class Xorshift32 {
  public:
   explicit Xorshift32(uint32_t seed) : state_(seed == 0 ? 0x9E3779B9u : seed) {}

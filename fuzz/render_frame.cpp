@@ -266,7 +266,7 @@ void Run(fuzz::FuzzInput& input) {
   const uint8_t extra = input.Byte();
   const std::size_t rowBytes = static_cast<std::size_t>(width) * (format == PixelFormat::pf8bit ? 1 : 2);
   const std::size_t stride = rowBytes + (extra < 128 ? 0 : extra - 128);
-  const uint32_t seed = input.U32();
+  const uint32_t noiseSeed = input.U32();
   const int32_t frames = input.Byte() % 4;
 
   MotionBounds bounds;
@@ -277,7 +277,7 @@ void Run(fuzz::FuzzInput& input) {
   const MotionState raw = ReadMotion(input);
 
   auto texture = std::make_unique<Texture>();
-  fuzz::Xorshift32 texels(seed);
+  fuzz::Xorshift32 texels(noiseSeed);
   for (uint16_t& word : texture->words) word = static_cast<uint16_t>(texels.Next());
 
   // The pixel loop alone, with the renderer's contract on Angle (masked) and,
@@ -285,7 +285,7 @@ void Run(fuzz::FuzzInput& input) {
   MotionState drawn = raw;
   drawn.Angle &= 255;
   if (!anyZoom) drawn.Zoom = 1 + static_cast<int32_t>(static_cast<uint32_t>(raw.Zoom) % 127);
-  const Frame before = MakeFrame(width, height, format, stride, seed ^ 0xA5A5A5A5u);
+  const Frame before = MakeFrame(width, height, format, stride, noiseSeed ^ 0xA5A5A5A5u);
   Frame fast = CopyFrame(before);
   Frame portable = CopyFrame(before);
   {
@@ -303,7 +303,7 @@ void Run(fuzz::FuzzInput& input) {
   for (int32_t i = 0; i <= frames; ++i) {
     const Frame previous = CopyFrame(frame);
     const MotionState state = motion;
-    FuzzedRandom random(input, seed + static_cast<uint32_t>(i));
+    FuzzedRandom random(input, noiseSeed + static_cast<uint32_t>(i));
     {
       const LowerHalfOnly guard(*texture, format);
       RenderFrame(*texture, Tables(), motion, bounds, random, frame.view);

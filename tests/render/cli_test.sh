@@ -64,7 +64,7 @@ expect 0 "" --desktop "$sample" --out "$work/win" --frames 1 --windowed --depth 
 expect 0 "" --desktop "$sample" --out "$work/own" --frames 1 --frame-size --width 640
 [[ $(png_size "$work/own/frame_0000.png") == 640x480 ]] || fail "frame-size frame size"
 
-# Same seed, same bytes and trace; another seed, another motion.
+# The same --seed gives the same bytes and trace; another gives another motion.
 for run in a b; do
   expect 0 "" --desktop "$sample" --out "$work/$run" --frames 12 --seed 99 --windowed \
     --screen 700x500 --trace "$work/$run.jsonl"

@@ -104,12 +104,12 @@ RenderOptions ParseOptions(std::span<const std::string_view> args) {
       options.frames = ParseInRange(name, value(), 1, kMaxFrames);
     } else if (name == "--seed") {
       const std::string_view text = value();
-      const std::optional<uint32_t> seed = ParseDecimal<uint32_t>(text);
-      if (!seed) {
+      const std::optional<uint32_t> seedValue = ParseDecimal<uint32_t>(text);
+      if (!seedValue) {
         UsageError("invalid value '" + std::string(text) +
                    "' for --seed: expected a whole number from 0 to 4294967295");
       }
-      options.seed = *seed;
+      options.seed = *seedValue;
     } else if (name == "--screen") {
       ParseScreen(value(), options);
     } else if (name == "--width") {

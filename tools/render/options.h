@@ -1,5 +1,5 @@
 // Command line of rollimar-render: what to read, how the saver is set up
-// (screen, frame width, colour depth, resampling, seed) and what to write.
+// (screen, frame width, colour depth, resampling, random seed) and what to write.
 #pragma once
 
 #include <cstdint>
