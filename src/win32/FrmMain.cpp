@@ -1,13 +1,13 @@
-// TROLLIMARSaver: set-up (settings, desktop snapshot in the working pixel
-// format, texture, frame buffer, tables, motion), the frame loop on the
-// application's idle call with its pacing, and the input that ends the saver.
+// TROLLIMARSaver: the Windows side of the saver's run. The set-up reads the
+// settings, sizes the window and captures the desktop, and has the run
+// (SaverRun) build the rest; each idle call has the run draw a frame, which
+// this window labels, presents and paces; input ends the saver.
 #include "FrmMain.h"
 
 #include <windowsx.h>
 
 #include "FrmWait.h"
 #include "registry_store.h"
-#include "rotozoom.h"
 #include "texts.h"
 #include "unicode.h"
 
@@ -80,10 +80,11 @@ bool TROLLIMARSaver::Create() {
 }
 
 void TROLLIMARSaver::FormCreate() {
-  random_.emplace(MillisecondsSinceMidnight());
+  const uint32_t seed = MillisecondsSinceMidnight();
 
+  TSaverSettings settings;
   RegistryStore store;
-  LoadSettings(store, settings_);
+  LoadSettings(store, settings);
 
   const int32_t screenWidth = ::GetSystemMetrics(SM_CXSCREEN);
   const int32_t screenHeight = ::GetSystemMetrics(SM_CYSCREEN);
@@ -96,6 +97,9 @@ void TROLLIMARSaver::FormCreate() {
     hiddenCursor_.emplace();
     windowRect_ = RECT{0, 0, screenWidth, screenHeight};
   }
+  const int32_t windowWidth = windowRect_.right - windowRect_.left;
+  const int32_t windowHeight = windowRect_.bottom - windowRect_.top;
+  run_.emplace(settings, RunScreen{screenWidth, screenHeight, windowWidth, windowHeight, Previewing()}, seed);
 
   std::optional<Bitmap> capture;
   int screenBitsPerPixel = 0;
@@ -114,22 +118,22 @@ void TROLLIMARSaver::FormCreate() {
     ::BitBlt(capture->Dc(), 0, 0, screenWidth, screenHeight, screen.get(), 0, 0, SRCCOPY);
   }
 
-  const TexturePath path = ChooseTexturePath(settings_.Resample, capture->Format(), Previewing());
   {
     // Only the averaging pass is slow enough for the notice. The snapshot is
     // taken already, so the notice never shows in the texture.
     std::optional<TFormWait> wait;
-    if (path == TexturePath::Averaging) {
+    if (run_->ChoosePath(capture->Format()) == TexturePath::Averaging) {
       wait.emplace(app_);
       wait->Show();
     }
-    BuildTexture(capture->Snapshot(), path, *texture_);
+    run_->BuildTexture(capture->Snapshot());
   }
 
-  // The frame gets a palette of its own, so it keeps the colours when the
-  // capture and its palette go.
-  frameBitmap_.emplace(settings_.Width, settings_.Height, capture->Format(), capture->PaletteColours());
-  ::BitBlt(frameBitmap_->Dc(), 0, 0, settings_.Width, settings_.Height, nullptr, 0, 0, BLACKNESS);
+  // The run draws straight into the DIB section that GDI presents. The frame
+  // gets a palette of its own, so it keeps the colours when the capture and
+  // its palette go.
+  frameBitmap_.emplace(run_->FrameWidth(), run_->FrameHeight(), run_->FrameFormat(), capture->PaletteColours());
+  run_->MakeFrame(frameBitmap_->View());
   capture.reset();
 
   // A 16-bit frame over a true-colour screen is enlarged here, the way
@@ -137,24 +141,22 @@ void TROLLIMARSaver::FormCreate() {
   // from it builds the picture in a fresh buffer of the screen's size for
   // every frame, and a 32-bit process maps those fresh from the system each
   // time, which costs more than drawing the frame.
-  const int32_t windowWidth = windowRect_.right - windowRect_.left;
-  const int32_t windowHeight = windowRect_.bottom - windowRect_.top;
-  if (!Previewing() && settings_.FullScreen && frameBitmap_->Format() == PixelFormat::pf16bit &&
-      screenBitsPerPixel == 32 && CanEnlarge(settings_.Width, settings_.Height, windowWidth, windowHeight)) {
-    enlarger_.emplace(settings_.Width, settings_.Height, windowWidth, windowHeight);
+  const FramePlacement placement = run_->Placement();
+  if (!Previewing() && placement.stretched && run_->FrameFormat() == PixelFormat::pf16bit &&
+      screenBitsPerPixel == 32 && CanEnlarge(run_->FrameWidth(), run_->FrameHeight(), windowWidth, windowHeight)) {
+    presenter_.emplace(run_->Presentation(ScreenFormat::Xrgb8888));
     screenBitmap_.emplace(windowWidth, windowHeight);
   }
 
-  if (settings_.ShowFPS) figureFont_ = CreateFigureFont();
+  if (settings.ShowFPS) figureFont_ = CreateFigureFont();
 
-  tables_ = FillTrigTables();
-  bounds_ = MotionBounds{screenWidth, screenHeight, frameBitmap_->Width(), frameBitmap_->Height()};
-  InitMotion(motion_, bounds_, *random_);
+  run_->FillTables();
+  run_->InitMotion();
 
   LARGE_INTEGER frequency;
   ::QueryPerformanceFrequency(&frequency);
   countsPerSecond_ = static_cast<uint64_t>(frequency.QuadPart);
-  periodCounts_ = FramePeriodCounts(FramePeriodMs(settings_.FPS), countsPerSecond_);
+  periodCounts_ = FramePeriodCounts(FramePeriodMs(settings.FPS), countsPerSecond_);
 
   app_.SetIdleHandler([this] { IdleFrame(); });
   startTick_ = ::timeGetTime();
@@ -200,18 +202,18 @@ void TROLLIMARSaver::IdleFrame() {
   }
   const uint32_t frameStart = ::timeGetTime();
   const uint64_t frameStartCounts = PerformanceCount();
-  RenderFrame(*texture_, tables_, motion_, bounds_, *random_, frameBitmap_->View());
-  if (settings_.ShowFPS) DrawFrameRate();
+  // GDI has finished with the frame before the run draws into its memory.
+  ::GdiFlush();
+  run_->RenderFrame();
+  if (const std::optional<std::string> figure = run_->FigureText()) DrawFrameRate(*figure);
   PresentFrame();
-  frameRate_.CountFrame(frameStart, ::timeGetTime());
+  run_->CountFrame(frameStart, ::timeGetTime());
   WaitOutFrame(frameStart, frameStartCounts);
 }
 
 // Into the frame itself, so that it is stretched with it or travels with it.
-void TROLLIMARSaver::DrawFrameRate() {
-  const std::optional<std::string> figure = frameRate_.Figure();
-  if (!figure) return;
-  const std::wstring text = ToWide(*figure);
+void TROLLIMARSaver::DrawFrameRate(const std::string& figure) {
+  const std::wstring text = ToWide(figure);
   const HDC dc = frameBitmap_->Dc();
   const SelectedObject font(dc, figureFont_.get());
   ::SetTextColor(dc, ::GetSysColor(COLOR_WINDOWTEXT));
@@ -232,15 +234,19 @@ void TROLLIMARSaver::PresentFrame() {
     palette = SelectedPalette(window.get(), frame.Palette());
     ::RealizePalette(window.get());
   }
-  if (enlarger_) {
-    enlarger_->Enlarge(frame.View(), screenBitmap_->View());
+  const FramePlacement placement = run_->Placement();
+  if (presenter_) {
+    const XrgbView screen = screenBitmap_->View();
+    presenter_->Present(frame.View(), placement,
+                        ScreenView{screen.pixels, screen.stride, screen.width, screen.height, ScreenFormat::Xrgb8888});
     ::BitBlt(window.get(), 0, 0, screenBitmap_->Width(), screenBitmap_->Height(), screenBitmap_->Dc(), 0, 0,
              SRCCOPY);
-  } else if (settings_.FullScreen || Previewing()) {
-    ::StretchBlt(window.get(), 0, 0, windowRect_.right, windowRect_.bottom, frame.Dc(), 0, 0, frame.Width(),
+  } else if (placement.stretched) {
+    ::StretchBlt(window.get(), 0, 0, placement.width, placement.height, frame.Dc(), 0, 0, frame.Width(),
                  frame.Height(), SRCCOPY);
   } else {
-    ::BitBlt(window.get(), motion_.WinX, motion_.WinY, frame.Width(), frame.Height(), frame.Dc(), 0, 0, SRCCOPY);
+    ::BitBlt(window.get(), placement.left, placement.top, frame.Width(), frame.Height(), frame.Dc(), 0, 0,
+             SRCCOPY);
   }
 }
 

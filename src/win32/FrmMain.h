@@ -1,22 +1,19 @@
-// TROLLIMARSaver: the window of the running saver and of the preview. Its
-// set-up snapshots the desktop and builds the texture; its idle handler draws,
-// shows and paces one frame; a key or a mouse movement ends the saver.
+// TROLLIMARSaver: the window of the running saver and of the preview. It
+// captures the desktop, shows the wait notice, presents and paces the frames
+// that its SaverRun draws, and ends the saver on a key or a mouse movement.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 
+#include <string>
+
 #include "app.h"
 #include "bitmap.h"
-#include "enlarge.h"
-#include "frame_clock.h"
 #include "handles.h"
-#include "motion.h"
-#include "random_source.h"
-#include "settings.h"
-#include "texture.h"
-#include "trig.h"
+#include "presentation.h"
+#include "saver_run.h"
 #include "window.h"
 
 namespace rollimar {
@@ -39,7 +36,7 @@ class TROLLIMARSaver : public BaseWindow<TROLLIMARSaver> {
   void FormCreate();
   void CreateParams();
   void IdleFrame();
-  void DrawFrameRate();
+  void DrawFrameRate(const std::string& figure);
   void PresentFrame();
   void WaitOutFrame(uint32_t frameStartTick, uint64_t frameStartCounts);
 
@@ -53,19 +50,14 @@ class TROLLIMARSaver : public BaseWindow<TROLLIMARSaver> {
   // A 1 ms system tick for the pacing waits and for timeGetTime.
   UniqueTimePeriod timePeriod_;
   std::optional<HiddenCursor> hiddenCursor_;
-  std::optional<SeededRandom> random_;
-  TSaverSettings settings_{};
-  std::unique_ptr<Texture> texture_ = std::make_unique<Texture>();
+  // The frame buffer the run draws into; the run goes first.
   std::optional<Bitmap> frameBitmap_;
+  std::optional<SaverRun> run_;
   // Set where the frame is enlarged over a true-colour screen by us: the
   // enlarged picture, already in the screen's format.
-  std::optional<FrameEnlarger> enlarger_;
+  std::optional<FramePresenter> presenter_;
   std::optional<XrgbBitmap> screenBitmap_;
   UniqueFont figureFont_;
-  TrigTables tables_{};
-  MotionState motion_{};
-  MotionBounds bounds_{};
-  FrameRateStat frameRate_{};
   uint32_t startTick_ = 0;
   // The performance counter's rate and a frame period in its counts.
   uint64_t countsPerSecond_ = 1;

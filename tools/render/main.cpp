@@ -1,6 +1,6 @@
-// rollimar-render: runs the saver's texture build, renderer and motion on a
-// desktop picture without Windows and writes the frames as PNG files, with an
-// optional JSON-lines trace of the motion state of every frame.
+// rollimar-render: runs the saver (the core's SaverRun) on a desktop picture
+// without Windows and writes the frames as PNG files, as the screen shows them
+// or by themselves, with an optional JSON-lines trace of the motion state.
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -57,6 +57,7 @@ int Run(const RenderOptions& options) {
   }
   setup.frameWidth = options.frameWidth;
   setup.resample = options.resample;
+  setup.fullScreen = options.view != OutputView::Windowed;
   setup.format = options.format;
   setup.seed = options.seed;
 
@@ -74,17 +75,8 @@ int Run(const RenderOptions& options) {
   Session session(desktop, setup);
   for (int32_t i = 0; i < options.frames; ++i) {
     const FrameRecord record = session.NextFrame();
-    switch (options.view) {
-      case OutputView::FrameSize:
-        WritePng(FramePath(options.outDir, i), session.FrameImage());
-        break;
-      case OutputView::FullScreen:
-        WritePng(FramePath(options.outDir, i), session.FullScreenImage());
-        break;
-      case OutputView::Windowed:
-        WritePng(FramePath(options.outDir, i), session.WindowedImage());
-        break;
-    }
+    WritePng(FramePath(options.outDir, i),
+             options.view == OutputView::FrameSize ? session.FrameImage() : session.ScreenImage());
     if (trace.is_open()) {
       trace << TraceLine(record);
       if (!trace)

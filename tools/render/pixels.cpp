@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 
 namespace rollimar {
 
@@ -72,6 +73,13 @@ Palette MakeDisplayPalette() {
 
 }  // namespace
 
+XrgbPalette DisplayXrgbPalette() {
+  XrgbPalette out{};
+  const Palette& palette = DisplayPalette();
+  for (std::size_t i = 0; i < palette.size(); ++i) out[i] = XrgbFromRgb(palette[i]);
+  return out;
+}
+
 const Palette& DisplayPalette() {
   static const Palette palette = MakeDisplayPalette();
   return palette;
@@ -133,40 +141,15 @@ std::vector<uint8_t> ToPalettePixels(const RgbImage& image) {
   return out;
 }
 
-RgbImage FromRgb565Pixels(const uint16_t* pixels, int32_t width, int32_t height) {
-  RgbImage out(width, height);
-  const std::size_t n = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-  for (std::size_t i = 0; i < n; ++i) {
-    const Rgb c = FromRgb565(pixels[i]);
-    out.rgb[3 * i] = c.r;
-    out.rgb[3 * i + 1] = c.g;
-    out.rgb[3 * i + 2] = c.b;
-  }
-  return out;
-}
-
-RgbImage FromPalettePixels(const uint8_t* pixels, int32_t width, int32_t height) {
-  const Palette& palette = DisplayPalette();
-  RgbImage out(width, height);
-  const std::size_t n = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-  for (std::size_t i = 0; i < n; ++i) {
-    const Rgb c = palette[pixels[i]];
-    out.rgb[3 * i] = c.r;
-    out.rgb[3 * i + 1] = c.g;
-    out.rgb[3 * i + 2] = c.b;
-  }
-  return out;
-}
-
-RgbImage PlaceOnBlack(const RgbImage& frame, int32_t screenWidth, int32_t screenHeight,
-                      int32_t left, int32_t top) {
-  RgbImage out(screenWidth, screenHeight);
-  const int32_t x0 = std::max(left, 0);
-  const int32_t x1 = std::min(left + frame.width, screenWidth);
-  const int32_t y0 = std::max(top, 0);
-  const int32_t y1 = std::min(top + frame.height, screenHeight);
-  for (int32_t y = y0; y < y1; ++y) {
-    for (int32_t x = x0; x < x1; ++x) out.Set(x, y, frame.At(x - left, y - top));
+RgbImage FromXrgbPixels(const ScreenView& screen) {
+  RgbImage out(screen.width, screen.height);
+  for (int32_t y = 0; y < screen.height; ++y) {
+    const uint8_t* row = screen.pixels + y * screen.stride;
+    for (int32_t x = 0; x < screen.width; ++x) {
+      uint32_t pixel;
+      std::memcpy(&pixel, row + 4 * static_cast<std::ptrdiff_t>(x), sizeof pixel);
+      out.Set(x, y, RgbFromXrgb(pixel));
+    }
   }
   return out;
 }

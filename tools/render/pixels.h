@@ -1,12 +1,14 @@
 // Pixel conversions between the pictures rollimar-render reads and writes
 // (8-bit RGB) and the saver's working formats (16-bit 5-6-5 and the indices of
-// a fixed 256-colour palette), plus the nearest-pixel scaling and placement
-// that stand in for the display's StretchBlt and BitBlt.
+// a fixed 256-colour palette), the screen pictures of the core's presentation
+// (32-bit XRGB), and the scaling of a desktop picture to the screen's size.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <vector>
+
+#include "presentation.h"
 
 namespace rollimar {
 
@@ -33,36 +35,31 @@ constexpr uint16_t ToRgb565(Rgb c) {
   return static_cast<uint16_t>((c.r >> 3) << 11 | (c.g >> 2) << 5 | (c.b >> 3));
 }
 
-// Bit replication, so that 0 stays 0 and a full channel becomes 255.
-constexpr Rgb FromRgb565(uint16_t p) {
-  const uint32_t r = p >> 11;
-  const uint32_t g = (p >> 5) & 63u;
-  const uint32_t b = p & 31u;
-  return {static_cast<uint8_t>(r << 3 | r >> 2), static_cast<uint8_t>(g << 2 | g >> 4),
-          static_cast<uint8_t>(b << 3 | b >> 2)};
+constexpr Rgb RgbFromXrgb(uint32_t p) {
+  return {static_cast<uint8_t>(p >> 16), static_cast<uint8_t>(p >> 8), static_cast<uint8_t>(p)};
 }
+constexpr uint32_t XrgbFromRgb(Rgb c) { return uint32_t{c.r} << 16 | uint32_t{c.g} << 8 | c.b; }
 
 // The palette of the simulated 8-bit display, laid out like a system palette:
 // the 20 static colours at 0-9 and 246-255 (index 0 black, which the border
 // uses), a 6x6x6 colour cube at 10-225 and a grey ramp at 226-245.
 using Palette = std::array<Rgb, 256>;
 const Palette& DisplayPalette();
+// The same entries as the core's presentation takes them.
+XrgbPalette DisplayXrgbPalette();
 
 // Nearest palette entry by squared RGB distance; the lowest index wins a tie.
 uint8_t NearestPaletteIndex(Rgb colour);
 
-// The picture scaled to width x height, each target pixel taking the source
-// pixel at floor(x * sw / width), floor(y * sh / height).
+// The desktop picture scaled to the screen's size when they differ, each
+// target pixel taking the source pixel at floor(x * sw / width),
+// floor(y * sh / height).
 RgbImage ScaleNearest(const RgbImage& source, int32_t width, int32_t height);
 
 std::vector<uint16_t> ToRgb565Pixels(const RgbImage& image);
 std::vector<uint8_t> ToPalettePixels(const RgbImage& image);
 
-RgbImage FromRgb565Pixels(const uint16_t* pixels, int32_t width, int32_t height);
-RgbImage FromPalettePixels(const uint8_t* pixels, int32_t width, int32_t height);
-
-// A black screen with the frame copied at (left, top), clipped to the screen.
-RgbImage PlaceOnBlack(const RgbImage& frame, int32_t screenWidth, int32_t screenHeight,
-                      int32_t left, int32_t top);
+// A 32-bit XRGB screen picture as RGB.
+RgbImage FromXrgbPixels(const ScreenView& screen);
 
 }  // namespace rollimar

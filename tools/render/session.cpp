@@ -1,20 +1,28 @@
-// The saver's set-up and frame loop over plain memory: snapshot, texture,
-// tables, motion, then RenderFrame per frame, with the presentation of the
-// frame imitated in RGB.
+// The run's set-up in the saver's order, fed from a picture instead of a
+// screen capture, and the screen pictures the presentation makes of a frame.
 #include "session.h"
 
 #include "settings.h"
 
 namespace rollimar {
 
+namespace {
+
+TSaverSettings SettingsOf(const SessionSetup& setup) {
+  TSaverSettings settings = DefaultSettings();
+  settings.Width = setup.frameWidth;
+  settings.Height = HeightForWidth(setup.frameWidth);
+  settings.Resample = setup.resample;
+  settings.FullScreen = setup.fullScreen;
+  settings.ShowFPS = false;
+  return settings;
+}
+
+}  // namespace
+
 Session::Session(const RgbImage& desktop, const SessionSetup& setup)
-    : setup_(setup),
-      frameHeight_(HeightForWidth(setup.frameWidth)),
-      path_(ChooseTexturePath(setup.resample, setup.format, /*previewing=*/false)),
-      texture_(std::make_unique<Texture>()),
-      tables_(FillTrigTables()),
-      bounds_{setup.screenWidth, setup.screenHeight, setup.frameWidth, frameHeight_},
-      random_(setup.seed) {
+    : run_(SettingsOf(setup), RunScreen{setup.screenWidth, setup.screenHeight, setup.screenWidth, setup.screenHeight, false},
+           setup.seed) {
   // The snapshot lives only for the texture build, like the saver's copy of
   // the screen.
   SnapshotView snapshot;
@@ -26,67 +34,56 @@ Session::Session(const RgbImage& desktop, const SessionSetup& setup)
   if (setup.format == PixelFormat::pf16bit) {
     pixels16 = ToRgb565Pixels(desktop);
     snapshot.pixels = reinterpret_cast<const uint8_t*>(pixels16.data());
-    snapshot.stride = std::ptrdiff_t{desktop.width} * 2;
   } else {
     pixels8 = ToPalettePixels(desktop);
     snapshot.pixels = pixels8.data();
-    snapshot.stride = desktop.width;
   }
-  BuildTexture(snapshot, path_, *texture_);
+  snapshot.stride = std::ptrdiff_t{desktop.width} * BytesPerPixel(setup.format);
 
-  const std::size_t n =
-      static_cast<std::size_t>(setup.frameWidth) * static_cast<std::size_t>(frameHeight_);
-  if (setup.format == PixelFormat::pf16bit) {
-    frame16_.assign(n, 0);
-  } else {
-    frame8_.assign(n, 0);
-  }
-  InitMotion(motion_, bounds_, random_);
-}
+  run_.ChoosePath(setup.format);
+  run_.BuildTexture(snapshot);
+  run_.MakeFrame();
+  run_.FillTables();
+  run_.InitMotion();
 
-FrameView Session::Frame() {
-  FrameView view;
-  view.width = setup_.frameWidth;
-  view.height = frameHeight_;
-  view.format = setup_.format;
-  if (setup_.format == PixelFormat::pf16bit) {
-    view.pixels = reinterpret_cast<uint8_t*>(frame16_.data());
-    view.stride = std::ptrdiff_t{setup_.frameWidth} * 2;
-  } else {
-    view.pixels = frame8_.data();
-    view.stride = setup_.frameWidth;
-  }
-  return view;
+  const XrgbPalette palette = DisplayXrgbPalette();
+  PresentationSetup presentation = run_.Presentation(ScreenFormat::Xrgb8888, palette);
+  screenPresenter_.emplace(presentation);
+  // The frame by itself: stretched onto a screen of its own size, which is
+  // the identity map.
+  presentation.stretched = true;
+  presentation.screenWidth = run_.FrameWidth();
+  presentation.screenHeight = run_.FrameHeight();
+  ownSize_.emplace(presentation);
 }
 
 FrameRecord Session::NextFrame() {
+  const MotionState& motion = run_.Motion();
   FrameRecord record;
   record.frame = framesDrawn_++;
-  record.Angle = motion_.Angle;
-  record.Zoom = motion_.Zoom;
-  record.PanRow = motion_.PanRow;
-  record.PanCol = motion_.PanCol;
-  RenderFrame(*texture_, tables_, motion_, bounds_, random_, Frame());
+  record.Angle = motion.Angle;
+  record.Zoom = motion.Zoom;
+  record.PanRow = motion.PanRow;
+  record.PanCol = motion.PanCol;
+  run_.RenderFrame();
   // The saver shows the frame where the advance has just moved it.
-  record.WinX = motion_.WinX;
-  record.WinY = motion_.WinY;
+  record.WinX = motion.WinX;
+  record.WinY = motion.WinY;
   return record;
 }
 
-RgbImage Session::FrameImage() const {
-  if (setup_.format == PixelFormat::pf16bit) {
-    return FromRgb565Pixels(frame16_.data(), setup_.frameWidth, frameHeight_);
-  }
-  return FromPalettePixels(frame8_.data(), setup_.frameWidth, frameHeight_);
+RgbImage Session::Show(FramePresenter& presenter, int32_t width, int32_t height) {
+  screen_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+  const ScreenView view{reinterpret_cast<uint8_t*>(screen_.data()), std::ptrdiff_t{width} * 4, width, height,
+                        ScreenFormat::Xrgb8888};
+  presenter.Present(run_.Frame(), run_.Placement(), view);
+  return FromXrgbPixels(view);
 }
 
-RgbImage Session::FullScreenImage() const {
-  return ScaleNearest(FrameImage(), setup_.screenWidth, setup_.screenHeight);
-}
+RgbImage Session::FrameImage() { return Show(*ownSize_, run_.FrameWidth(), run_.FrameHeight()); }
 
-RgbImage Session::WindowedImage() const {
-  return PlaceOnBlack(FrameImage(), setup_.screenWidth, setup_.screenHeight, motion_.WinX,
-                      motion_.WinY);
+RgbImage Session::ScreenImage() {
+  return Show(*screenPresenter_, run_.Screen().windowWidth, run_.Screen().windowHeight);
 }
 
 }  // namespace rollimar

@@ -1,27 +1,27 @@
-// One run of the saver without Windows: the desktop picture made into the
-// snapshot and the texture the saver would build from it, then frame after
-// frame of the real renderer and motion, shown the way the saver shows them.
+// The headless renderer's adapter over the core's SaverRun: a desktop picture
+// becomes the snapshot the saver would capture, the run draws the frames, and
+// the core's presentation shows them on a 32-bit screen picture, which is
+// turned into RGB for the PNG files.
 #pragma once
 
 #include <cstdint>
-#include <memory>
+#include <optional>
 #include <vector>
 
-#include "motion.h"
 #include "pixel_format.h"
 #include "pixels.h"
-#include "random_source.h"
-#include "rotozoom.h"
+#include "presentation.h"
+#include "saver_run.h"
 #include "texture.h"
-#include "trig.h"
 
 namespace rollimar {
 
 struct SessionSetup {
   int32_t screenWidth = 0;
   int32_t screenHeight = 0;
-  int32_t frameWidth = 400;  // the height follows, 3:4
+  int32_t frameWidth = 400;
   bool resample = true;
+  bool fullScreen = true;  // else the frame drifts at its own size on black
   PixelFormat format = PixelFormat::pf16bit;
   uint32_t seed = 1;
 };
@@ -42,32 +42,26 @@ class Session {
   // `desktop` is the picture already at the screen's size.
   Session(const RgbImage& desktop, const SessionSetup& setup);
 
-  // Draws the next frame (then advances the motion, as the saver does) and
-  // tells what it was drawn with and where it goes.
+  // Draws the next frame and tells what it was drawn with and where it goes.
   FrameRecord NextFrame();
 
-  TexturePath Path() const { return path_; }
-  const Texture& TextureUsed() const { return *texture_; }
-  FrameView Frame();
+  TexturePath Path() const { return run_.Path(); }
+  const Texture& TextureUsed() const { return run_.TextureUsed(); }
+  FrameView Frame() const { return run_.Frame(); }
 
-  // The last frame by itself, over the whole screen, or at (WinX, WinY).
-  RgbImage FrameImage() const;
-  RgbImage FullScreenImage() const;
-  RgbImage WindowedImage() const;
+  // The last frame by itself, and the screen as a 32-bit screen shows it:
+  // the frame stretched over it, or at (WinX, WinY) on black.
+  RgbImage FrameImage();
+  RgbImage ScreenImage();
 
  private:
-  SessionSetup setup_;
-  int32_t frameHeight_;
-  TexturePath path_;
-  std::unique_ptr<Texture> texture_;
-  TrigTables tables_;
-  MotionBounds bounds_;
-  SeededRandom random_;
-  MotionState motion_;
+  RgbImage Show(FramePresenter& presenter, int32_t width, int32_t height);
+
+  SaverRun run_;
   int32_t framesDrawn_ = 0;
-  // The frame buffer, cleared once like the saver's and then only drawn on.
-  std::vector<uint16_t> frame16_;
-  std::vector<uint8_t> frame8_;
+  std::optional<FramePresenter> ownSize_;
+  std::optional<FramePresenter> screenPresenter_;
+  std::vector<uint32_t> screen_;
 };
 
 }  // namespace rollimar

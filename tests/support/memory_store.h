@@ -1,6 +1,6 @@
-// An in-memory SettingsStore for tests, fuzzers and the headless tool: each
-// value name holds a missing, text, empty or other-type entry, writes are
-// recorded in order, and single reads or writes can be made to fail.
+// An in-memory SettingsStore for tests and fuzzers: each value name holds a
+// missing, text, empty or other-type entry, writes are recorded in order, and
+// single reads or writes can be made to fail.
 #pragma once
 
 #include <map>

@@ -1,6 +1,7 @@
 // Tests of rollimar-render's own pieces: option parsing, the pixel
-// conversions and palette, nearest scaling, PNG reading, and that a session
-// draws exactly what the core draws from the state it reports.
+// conversions and palette, nearest scaling, PNG reading, that a session
+// draws exactly what the core draws from the state it reports, and that its
+// screen pictures are the enlarger's.
 #include <gtest/gtest.h>
 #include <png.h>
 #include <zlib.h>
@@ -17,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "enlarge.h"
 #include "options.h"
 #include "pixels.h"
 #include "png_io.h"
@@ -29,6 +31,23 @@ namespace rollimar {
 namespace {
 
 RenderOptions Parse(std::vector<std::string_view> args) { return ParseOptions(args); }
+
+Rgb FromRgb565(uint16_t pixel) { return RgbFromXrgb(Xrgb8888From565(pixel)); }
+
+// A black screen with the frame copied at (left, top), clipped to the screen:
+// the windowed picture, written down independently of the presentation.
+RgbImage PlaceOnBlack(const RgbImage& frame, int32_t screenWidth, int32_t screenHeight, int32_t left,
+                      int32_t top) {
+  RgbImage out(screenWidth, screenHeight);
+  const int32_t x0 = std::max(left, 0);
+  const int32_t x1 = std::min(left + frame.width, screenWidth);
+  const int32_t y0 = std::max(top, 0);
+  const int32_t y1 = std::min(top + frame.height, screenHeight);
+  for (int32_t y = y0; y < y1; ++y) {
+    for (int32_t x = x0; x < x1; ++x) out.Set(x, y, frame.At(x - left, y - top));
+  }
+  return out;
+}
 
 TEST(RenderOptions, DefaultsAndEveryOption) {
   const RenderOptions d = Parse({"--desktop", "a.png", "--out", "o"});
@@ -332,7 +351,7 @@ TEST_F(RenderPng, BadPicturesFailWithExitOne) {
 std::vector<uint8_t> CoreFrame(const Texture& texture, const MotionState& motion,
                                PixelFormat format, int32_t width) {
   const int32_t height = HeightForWidth(width);
-  const int32_t bytesPerPixel = format == PixelFormat::pf16bit ? 2 : 1;
+  const int32_t bytesPerPixel = BytesPerPixel(format);
   std::vector<uint8_t> pixels(static_cast<std::size_t>(width * height * bytesPerPixel), 0);
   const FrameView view{pixels.data(), width * bytesPerPixel, width, height, format};
   DrawRotozoom(texture, FillTrigTables(), motion, view);
@@ -382,7 +401,7 @@ TEST_P(RenderSession, FirstFrameOfA512x256DesktopIsTheCoresDrawing) {
     std::copy(p.begin(), p.end(), texture.Data8());
   }
 
-  SessionSetup setup{512, 256, 400, mode.resample, mode.format, 7};
+  SessionSetup setup{512, 256, 400, mode.resample, true, mode.format, 7};
   Session session(desktop, setup);
   const FrameRecord first = session.NextFrame();
   EXPECT_EQ(first.frame, 0);
@@ -417,7 +436,7 @@ TEST_P(RenderSession, FirstFrameOfA512x256DesktopIsTheCoresDrawing) {
 TEST_P(RenderSession, ReportedStateReproducesEveryFrame) {
   const Mode mode = GetParam();
   const RgbImage desktop = ScaleNearest(Coordinates(200, 150), 800, 600);
-  SessionSetup setup{800, 600, 240, mode.resample, mode.format, 12345};
+  SessionSetup setup{800, 600, 240, mode.resample, true, mode.format, 12345};
   Session session(desktop, setup);
   Session twin(desktop, setup);
   for (int i = 0; i < 40; ++i) {
@@ -449,19 +468,69 @@ INSTANTIATE_TEST_SUITE_P(Modes, RenderSession,
 
 TEST(RenderSessionView, WindowedFrameSitsAtWinXWinYOnBlack) {
   const RgbImage desktop = ScaleNearest(Coordinates(64, 48), 1024, 768);
-  Session session(desktop, {1024, 768, 160, true, PixelFormat::pf16bit, 3});
+  SessionSetup setup{1024, 768, 160, true, false, PixelFormat::pf16bit, 3};
+  Session windowed(desktop, setup);
+  setup.fullScreen = true;
+  Session stretched(desktop, setup);
   FrameRecord r;
-  for (int i = 0; i < 5; ++i) r = session.NextFrame();
-  EXPECT_EQ(session.Path(), TexturePath::Averaging);
-  const RgbImage frame = session.FrameImage();
-  EXPECT_EQ(session.WindowedImage().rgb, PlaceOnBlack(frame, 1024, 768, r.WinX, r.WinY).rgb);
+  for (int i = 0; i < 5; ++i) {
+    r = windowed.NextFrame();
+    stretched.NextFrame();
+  }
+  EXPECT_EQ(windowed.Path(), TexturePath::Averaging);
+  const RgbImage frame = windowed.FrameImage();
+  EXPECT_EQ(windowed.ScreenImage().rgb, PlaceOnBlack(frame, 1024, 768, r.WinX, r.WinY).rgb);
   // Stretched, the frame's border becomes the screen's edge.
-  const RgbImage full = session.FullScreenImage();
+  const RgbImage full = stretched.ScreenImage();
   ASSERT_EQ(full.width, 1024);
   ASSERT_EQ(full.height, 768);
   for (int32_t x = 0; x < 1024; x += 37) EXPECT_EQ(full.At(x, 767), Rgb{}) << x;
   for (int32_t y = 0; y < 768; y += 37) EXPECT_EQ(full.At(0, y), Rgb{}) << y;
   EXPECT_EQ(full.At(512, 384), frame.At(80, 60));
+}
+
+// The full-screen picture is what the saver puts on a 32-bit screen: the
+// enlarger's picture of the frame, whole, at frame and screen sizes that
+// divide evenly and that do not.
+TEST(RenderSessionView, FullScreenIsTheEnlargersPicture) {
+  const struct {
+    int32_t frameWidth, screenWidth, screenHeight;
+  } cases[] = {{160, 1024, 768}, {400, 1024, 768}, {640, 1920, 1080}, {240, 1366, 768}, {320, 320, 240},
+               {560, 800, 600}};
+  for (const auto& c : cases) {
+    const RgbImage desktop = ScaleNearest(Coordinates(64, 48), c.screenWidth, c.screenHeight);
+    Session session(desktop, {c.screenWidth, c.screenHeight, c.frameWidth, true, true, PixelFormat::pf16bit, 5});
+    for (int i = 0; i < 3; ++i) session.NextFrame();
+
+    std::vector<uint32_t> expected(static_cast<std::size_t>(c.screenWidth) * c.screenHeight);
+    FrameEnlarger enlarger(c.frameWidth, HeightForWidth(c.frameWidth), c.screenWidth, c.screenHeight);
+    enlarger.Enlarge(session.Frame(), XrgbView{reinterpret_cast<uint8_t*>(expected.data()), c.screenWidth * 4,
+                                                c.screenWidth, c.screenHeight});
+    RgbImage expectedImage(c.screenWidth, c.screenHeight);
+    for (int32_t y = 0; y < c.screenHeight; ++y) {
+      for (int32_t x = 0; x < c.screenWidth; ++x) {
+        expectedImage.Set(x, y, RgbFromXrgb(expected[static_cast<std::size_t>(y) * c.screenWidth + x]));
+      }
+    }
+    EXPECT_EQ(session.ScreenImage().rgb, expectedImage.rgb) << c.frameWidth << " on " << c.screenWidth;
+  }
+}
+
+// A palette frame's screen picture takes each screen pixel's palette entry
+// of the frame pixel that the enlarging map names.
+TEST(RenderSessionView, PaletteFramesShowTheirPaletteColours) {
+  const RgbImage desktop = ScaleNearest(Coordinates(64, 48), 1000, 700);
+  Session session(desktop, {1000, 700, 400, true, true, PixelFormat::pf8bit, 9});
+  session.NextFrame();
+  const FrameView frame = session.Frame();
+  const RgbImage screen = session.ScreenImage();
+  for (int32_t y = 0; y < 700; ++y) {
+    for (int32_t x = 0; x < 1000; ++x) {
+      const uint8_t index = frame.pixels[EnlargedSourceIndex(y, 300, 700) * frame.stride +
+                                         EnlargedSourceIndex(x, 400, 1000)];
+      ASSERT_EQ(screen.At(x, y), DisplayPalette()[index]) << x << "," << y;
+    }
+  }
 }
 
 }  // namespace
