@@ -35,11 +35,11 @@ const TrigTables& Tables() {
 
 struct Frame {
   Frame(int32_t width, int32_t height, PixelFormat format)
-      : bytes(static_cast<std::size_t>(width) * height * (format == PixelFormat::pf8bit ? 1 : 2)) {
+      : bytes(static_cast<std::size_t>(width) * height * BytesPerPixel(format)) {
     view.width = width;
     view.height = height;
     view.format = format;
-    view.stride = width * (format == PixelFormat::pf8bit ? 1 : 2);
+    view.stride = width * BytesPerPixel(format);
     view.pixels = bytes.data();
   }
   std::vector<uint8_t> bytes;

@@ -20,7 +20,7 @@ namespace {
 // A desktop-like snapshot: noise, so no block is uniform.
 struct Snapshot {
   Snapshot(int32_t width, int32_t height, PixelFormat format) {
-    const int32_t pixelSize = format == PixelFormat::pf8bit ? 1 : 2;
+    const int32_t pixelSize = BytesPerPixel(format);
     bytes.resize(static_cast<std::size_t>(width) * height * pixelSize);
     std::mt19937 random(static_cast<uint32_t>(width * 7 + height));
     for (uint8_t& byte : bytes) byte = static_cast<uint8_t>(random());

@@ -45,7 +45,7 @@ struct Frame {
   std::vector<uint8_t> bytes;  // exactly height * stride
   FrameView view;
 
-  std::size_t PixelSize() const { return view.format == PixelFormat::pf8bit ? 1 : 2; }
+  std::size_t PixelSize() const { return static_cast<std::size_t>(BytesPerPixel(view.format)); }
   uint32_t Pixel(int32_t y, int32_t x) const {
     const uint8_t* at = bytes.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(view.stride) +
                         static_cast<std::size_t>(x) * PixelSize();
@@ -264,7 +264,7 @@ void Run(fuzz::FuzzInput& input) {
   const PixelFormat format = (flags & 1) ? PixelFormat::pf8bit : PixelFormat::pf16bit;
   const bool anyZoom = flags & 2;  // Zoom outside 1..127: only the drawing, which must stay in bounds
   const uint8_t extra = input.Byte();
-  const std::size_t rowBytes = static_cast<std::size_t>(width) * (format == PixelFormat::pf8bit ? 1 : 2);
+  const std::size_t rowBytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(BytesPerPixel(format));
   const std::size_t stride = rowBytes + (extra < 128 ? 0 : extra - 128);
   const uint32_t noiseSeed = input.U32();
   const int32_t frames = input.Byte() % 4;

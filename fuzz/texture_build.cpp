@@ -26,7 +26,7 @@ struct Snapshot {
   std::unique_ptr<uint8_t[]> bytes;
   SnapshotView view;
 
-  std::size_t PixelSize() const { return view.format == PixelFormat::pf8bit ? 1 : 2; }
+  std::size_t PixelSize() const { return static_cast<std::size_t>(BytesPerPixel(view.format)); }
   const uint8_t* At(int64_t y, int64_t x) const {
     return view.pixels + y * view.stride + x * static_cast<int64_t>(PixelSize());
   }

@@ -3,12 +3,22 @@
 #include "cpu_features.h"
 
 #include <atomic>
+#include <cstdlib>
+#include <cstring>
 
 namespace rollimar {
 
 namespace {
 
 std::atomic<bool> avx2Allowed{true};
+
+bool ReadDisableSwitch() {
+  const char* value = std::getenv("ROLLIMAR_DISABLE_AVX2");
+  return value != nullptr && std::strcmp(value, "1") == 0;
+}
+
+// Read once, when the program starts.
+const bool disabledByEnvironment = ReadDisableSwitch();
 
 bool DetectAvx2() {
 #if ROLLIMAR_HAVE_AVX2
@@ -27,7 +37,11 @@ bool CpuHasAvx2() {
   return detected;
 }
 
-bool UseAvx2() { return avx2Allowed.load(std::memory_order_relaxed) && CpuHasAvx2(); }
+bool Avx2DisabledByEnvironment() { return disabledByEnvironment; }
+
+bool UseAvx2() {
+  return !disabledByEnvironment && avx2Allowed.load(std::memory_order_relaxed) && CpuHasAvx2();
+}
 
 void AllowAvx2(bool allowed) { avx2Allowed.store(allowed, std::memory_order_relaxed); }
 

@@ -13,9 +13,6 @@ namespace rollimar {
 namespace {
 
 constexpr int32_t kBlockPixels = 8;
-// Texel row r (bits 17..24 of RowCoord) lands on r * 512 with one shift.
-constexpr uint32_t kRowIndexMask = 255u << 9;
-constexpr uint32_t kColumnIndexMask = 511u;
 
 uint32_t U32(int32_t value) { return static_cast<uint32_t>(value); }
 
@@ -48,8 +45,7 @@ void DrawPixels(const Pixel* texels, const TrigTables& tables, const MotionState
       for (int32_t k = 0; k < kBlockPixels; ++k) {
         rowCoord += steps.RowDelta;
         colCoord += steps.ColDelta;
-        const uint32_t index = ((rowCoord >> 8) & kRowIndexMask) | ((colCoord >> 16) & kColumnIndexMask);
-        StorePixel(out + k * sizeof(Pixel), texels[index]);
+        StorePixel(out + k * sizeof(Pixel), texels[TexelIndex(rowCoord, colCoord)]);
       }
       out += kBlockPixels * sizeof(Pixel);
     }
@@ -109,7 +105,7 @@ void DrawRotozoomPortable(const Texture& texture, const TrigTables& tables, cons
 // Two one-pixel outlines, the outer and the one inside it; on frames smaller
 // than 4 pixels they overlap and only pixels that exist are touched.
 void DrawBorder(const FrameView& frame) {
-  const std::size_t pixelSize = frame.format == PixelFormat::pf8bit ? 1 : 2;
+  const std::size_t pixelSize = static_cast<std::size_t>(BytesPerPixel(frame.format));
   for (const int32_t y : {0, 1, frame.height - 2, frame.height - 1}) ZeroRow(frame, y, pixelSize);
   for (const int32_t x : {0, 1, frame.width - 2, frame.width - 1}) ZeroColumn(frame, x, pixelSize);
 }

@@ -28,9 +28,19 @@ FrameSteps ComputeFrameSteps(int32_t sine, int32_t cosine, int32_t zoom);
 RowStart ComputeRowStart(int32_t sine, int32_t cosine, int32_t zoom, int32_t frameWidth,
                          int32_t rowOffset, int32_t panRow, int32_t panCol);
 
-// Texel row is bits 17..24 of RowCoord, texel column bits 16..24 of ColCoord.
-constexpr uint32_t TexelRow(uint32_t rowCoord) { return (rowCoord >> 17) & 255u; }
-constexpr uint32_t TexelColumn(uint32_t colCoord) { return (colCoord >> 16) & 511u; }
+// The texel a pair of coordinates names: its row is bits 17..24 of RowCoord
+// and its column bits 16..24 of ColCoord, so the texture repeats without end.
+inline constexpr uint32_t kTexelRowShift = 17;
+inline constexpr uint32_t kTexelColumnShift = 16;
+// Its index row * 512 + column comes from one shift per coordinate: the row
+// bits land on bits 9..16 of the index when RowCoord is shifted by 8.
+inline constexpr uint32_t kRowIndexShift = kTexelRowShift - kTextureColumnShift;
+inline constexpr uint32_t kRowIndexMask = static_cast<uint32_t>(kTextureHeight - 1) << kTextureColumnShift;
+inline constexpr uint32_t kColumnIndexMask = static_cast<uint32_t>(kTextureWidth - 1);
+
+constexpr uint32_t TexelIndex(uint32_t rowCoord, uint32_t colCoord) {
+  return ((rowCoord >> kRowIndexShift) & kRowIndexMask) | ((colCoord >> kTexelColumnShift) & kColumnIndexMask);
+}
 
 // The pixels of the frame drawn from the state (the leftmost 8 * (W / 8)
 // columns of the top 2 * (H / 2) rows). Picks the fastest implementation.

@@ -23,11 +23,12 @@ struct Lanes {
   __m256i colCoord;
 };
 
-// Texel row r lands on r * 512 with one shift of RowCoord by 8; the column
-// is bits 16..24 of ColCoord.
+// TexelIndex of each lane.
 ROLLIMAR_AVX2_FN inline __m256i TexelIndices(const Lanes& lanes) {
-  const __m256i row = _mm256_and_si256(_mm256_srli_epi32(lanes.rowCoord, 8), _mm256_set1_epi32(255 << 9));
-  const __m256i column = _mm256_and_si256(_mm256_srli_epi32(lanes.colCoord, 16), _mm256_set1_epi32(511));
+  const __m256i row = _mm256_and_si256(_mm256_srli_epi32(lanes.rowCoord, kRowIndexShift),
+                                       _mm256_set1_epi32(static_cast<int32_t>(kRowIndexMask)));
+  const __m256i column = _mm256_and_si256(_mm256_srli_epi32(lanes.colCoord, kTexelColumnShift),
+                                          _mm256_set1_epi32(static_cast<int32_t>(kColumnIndexMask)));
   return _mm256_or_si256(row, column);
 }
 

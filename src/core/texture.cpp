@@ -3,6 +3,8 @@
 // bits per texel.
 #include "texture.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "cpu_features.h"
@@ -12,9 +14,6 @@ namespace rollimar {
 
 namespace {
 
-constexpr int32_t kTextureRowShift = 8;     // 256 texel rows
-constexpr int32_t kTextureColumnShift = 9;  // 512 texel columns
-
 uint16_t Load16(const uint8_t* at) {
   uint16_t value;
   std::memcpy(&value, at, sizeof value);
@@ -23,14 +22,6 @@ uint16_t Load16(const uint8_t* at) {
 
 const uint8_t* SnapshotRow(const SnapshotView& snapshot, int32_t y) {
   return snapshot.pixels + static_cast<std::ptrdiff_t>(y) * snapshot.stride;
-}
-
-// First snapshot row (or column) of texel row (or column) i: size * i over
-// the texel count, fraction dropped. The 64-bit product gives that for every
-// size; the 32-bit product of the original rule gives the same for every
-// screen there is and would only wrap beyond eight million pixels.
-int32_t BlockStart(int32_t size, int32_t i, int32_t shift) {
-  return static_cast<int32_t>((static_cast<uint64_t>(size) * static_cast<uint32_t>(i)) >> shift);
 }
 
 // Nearest sampling of one texel row: the snapshot row is picked once, then
@@ -82,9 +73,28 @@ void BuildTexture(const SnapshotView& snapshot, TexturePath path, Texture& textu
   }
 }
 
+int32_t LargestAveragingBlock(const SnapshotView& snapshot) {
+  int32_t widest = 0;
+  for (int32_t c = 0; c < kTextureWidth; ++c) {
+    widest = std::max(widest, BlockStart(snapshot.width, c + 1, kTextureColumnShift) -
+                                  BlockStart(snapshot.width, c, kTextureColumnShift));
+  }
+  int32_t tallest = 0;
+  for (int32_t r = 0; r < kTextureHeight; ++r) {
+    tallest = std::max(tallest, BlockStart(snapshot.height, r + 1, kTextureRowShift) -
+                                    BlockStart(snapshot.height, r, kTextureRowShift));
+  }
+  return static_cast<int32_t>(std::min<int64_t>(int64_t{widest} * tallest, INT32_MAX));
+}
+
+bool SuitsAvx2Averaging(const SnapshotView& snapshot) {
+  return snapshot.width >= kTextureWidth && snapshot.height >= kTextureHeight &&
+         LargestAveragingBlock(snapshot) <= kAvx2MaxAveragingBlock;
+}
+
 void AverageTexture(const SnapshotView& snapshot, Texture& texture) {
 #if ROLLIMAR_HAVE_AVX2
-  if (UseAvx2()) {
+  if (UseAvx2() && SuitsAvx2Averaging(snapshot)) {
     AverageTextureAvx2(snapshot, texture);
     return;
   }

@@ -11,8 +11,17 @@
 
 namespace rollimar {
 
-inline constexpr int32_t kTextureWidth = 512;
-inline constexpr int32_t kTextureHeight = 256;
+inline constexpr int32_t kTextureColumnShift = 9;
+inline constexpr int32_t kTextureRowShift = 8;
+inline constexpr int32_t kTextureWidth = 1 << kTextureColumnShift;  // 512
+inline constexpr int32_t kTextureHeight = 1 << kTextureRowShift;    // 256
+
+// First snapshot row (or column) of texel row (or column) i, where `size`
+// snapshot pixels are split over 1 << shift texels: size * i >> shift, the
+// fraction dropped, with a 64-bit product so that it holds for every size.
+constexpr int32_t BlockStart(int32_t size, int32_t i, int32_t shift) {
+  return static_cast<int32_t>((static_cast<uint64_t>(size) * static_cast<uint32_t>(i)) >> shift);
+}
 
 // 262,144 bytes. The 16-bit view has texel (r, c) at word r * 512 + c; the
 // 8-bit view has it at byte r * 512 + c and uses only the lower half.

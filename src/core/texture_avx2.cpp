@@ -4,6 +4,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <vector>
 
@@ -18,15 +19,12 @@ namespace {
 
 constexpr int32_t kLanes = 8;
 constexpr int kChannels = 3;
-
-// Blocks of at most this many pixels keep every channel sum below 2^23
-// (128 * 65535 < 2^23), the range in which the float division is exact.
-constexpr int32_t kMaxExactBlock = 128;
-
-// First snapshot column (or row) of texel column (or row) i, fraction dropped.
-int32_t BlockStart(int32_t size, int32_t i, int32_t shift) {
-  return static_cast<int32_t>((static_cast<uint64_t>(size) * static_cast<uint32_t>(i)) >> shift);
-}
+// A narrow sum pairs red in the low 16 bits of a lane with blue in the high.
+constexpr int kPairShift = 16;
+constexpr uint32_t kLowHalf = 0xFFFF;
+// _MM_SHUFFLE(3, 1, 2, 0): swaps the middle two 64-bit quarters, which puts
+// the low 128-bit halves of two packed or permuted vectors side by side.
+constexpr int kSwapMiddleQuarters = 0xD8;
 
 // How the texel columns sit on the snapshot columns, worked out once: the
 // width of every block, and for every run of eight snapshot columns the
@@ -34,7 +32,7 @@ int32_t BlockStart(int32_t size, int32_t i, int32_t shift) {
 struct ColumnLayout {
   explicit ColumnLayout(int32_t width) : windows(width / kLanes) {
     int32_t start[kTextureWidth + 1];
-    for (int32_t c = 0; c <= kTextureWidth; ++c) start[c] = BlockStart(width, c, 9);
+    for (int32_t c = 0; c <= kTextureWidth; ++c) start[c] = BlockStart(width, c, kTextureColumnShift);
     for (int32_t c = 0; c < kTextureWidth; ++c) {
       widths[c] = start[c + 1] - start[c];
       lastColumn[c] = start[c + 1] - 1;
@@ -61,13 +59,21 @@ struct ColumnLayout {
   int32_t lastColumn[kTextureWidth];
 };
 
+// Byte shifts by one and by two 32-bit lanes within each 128-bit half.
+constexpr int kOneLaneBytes = 4;
+constexpr int kTwoLanesBytes = 8;
+// _MM_SHUFFLE(3, 3, 3, 3): the last lane of each half into all its lanes.
+constexpr int kBroadcastLastLane = 0xFF;
+// The first operand's low half into the high half, the low half zeroed.
+constexpr int kLowHalfUpZeroBelow = 0x08;
+
 // Running sum of the eight lanes (lane k gets lanes 0..k) plus carry.
 ROLLIMAR_AVX2_FN inline __m256i PrefixSum(__m256i v, __m256i carry) {
-  v = _mm256_add_epi32(v, _mm256_slli_si256(v, 4));
-  v = _mm256_add_epi32(v, _mm256_slli_si256(v, 8));
+  v = _mm256_add_epi32(v, _mm256_slli_si256(v, kOneLaneBytes));
+  v = _mm256_add_epi32(v, _mm256_slli_si256(v, kTwoLanesBytes));
   // The low half's total goes into every lane of the high half.
-  const __m256i lowTotal = _mm256_shuffle_epi32(v, 0xFF);
-  v = _mm256_add_epi32(v, _mm256_permute2x128_si256(lowTotal, lowTotal, 0x08));
+  const __m256i lowTotal = _mm256_shuffle_epi32(v, kBroadcastLastLane);
+  v = _mm256_add_epi32(v, _mm256_permute2x128_si256(lowTotal, lowTotal, kLowHalfUpZeroBelow));
   return _mm256_add_epi32(v, carry);
 }
 
@@ -171,8 +177,8 @@ ROLLIMAR_AVX2_FN inline void SumNarrow(const uint8_t* at, std::ptrdiff_t stride,
   // Columns 0..3 and 8..11 to the low half, 4..7 and 12..15 to the high
   // half, so that interleaving the low (high) words gives columns 0..7
   // (8..15).
-  const __m256i red = _mm256_permute4x64_epi64(sums[0], 0xD8);
-  const __m256i blue = _mm256_permute4x64_epi64(sums[2], 0xD8);
+  const __m256i red = _mm256_permute4x64_epi64(sums[0], kSwapMiddleQuarters);
+  const __m256i blue = _mm256_permute4x64_epi64(sums[2], kSwapMiddleQuarters);
   first[0] = _mm256_unpacklo_epi16(red, blue);
   second[0] = _mm256_unpackhi_epi16(red, blue);
   first[1] = _mm256_cvtepu16_epi32(_mm256_castsi256_si128(sums[1]));
@@ -201,7 +207,8 @@ ROLLIMAR_AVX2_FN void SumBlockEnds(const SnapshotView& snapshot, const ColumnLay
     __m256i sums[kChannels];
     SumWide(first + 2 * kLanes * static_cast<std::ptrdiff_t>(w), snapshot.stride, rows, vectors, sums);
     if (narrow) {
-      const __m256i paired[kNarrowSums] = {_mm256_add_epi32(sums[0], _mm256_slli_epi32(sums[2], 16)), sums[1]};
+      const __m256i paired[kNarrowSums] = {_mm256_add_epi32(sums[0], _mm256_slli_epi32(sums[2], kPairShift)),
+                                           sums[1]};
       FinishWindow(layout.windows[w], paired, carry, out);
     } else {
       FinishWindow(layout.windows[w], sums, carry, out);
@@ -224,7 +231,7 @@ ROLLIMAR_AVX2_FN void SumBlockEnds(const SnapshotView& snapshot, const ColumnLay
         values[ch] = static_cast<uint32_t>(pixel & channels.masks[ch]) >> channels.shifts[ch];
       }
       if (narrow) {
-        running[0] += values[0] + (values[2] << 16);
+        running[0] += values[0] + (values[2] << kPairShift);
         running[1] += values[1];
       } else {
         for (int ch = 0; ch < kChannels; ++ch) running[ch] += values[ch];
@@ -251,15 +258,15 @@ ROLLIMAR_AVX2_FN void AverageAvx2(const SnapshotView& snapshot, const ColumnLayo
   FillChannelVectors(channels, vectors);
   // Narrow sums need every column sum, and every block sum of red and blue,
   // below 65536 (in shifted units); the block bound covers both.
-  const bool narrow = channels.widest * static_cast<uint32_t>(largestBlock) <= 0xFFFF;
-  const __m256i lowWord = _mm256_set1_epi32(0xFFFF);
+  const bool narrow = channels.widest * static_cast<uint32_t>(largestBlock) <= kLowHalf;
+  const __m256i lowWord = _mm256_set1_epi32(kLowHalf);
   BlockEnds blocks;
   for (int k = 0; k < kChannels; ++k) blocks.ends[k][0] = 0;
   uint16_t* texels = texture.Data16();
 
   for (int32_t r = 0; r < kTextureHeight; ++r) {
-    const int32_t rowStart = BlockStart(snapshot.height, r, 8);
-    const int32_t rowEnd = BlockStart(snapshot.height, r + 1, 8);
+    const int32_t rowStart = BlockStart(snapshot.height, r, kTextureRowShift);
+    const int32_t rowEnd = BlockStart(snapshot.height, r + 1, kTextureRowShift);
     SumBlockEnds(snapshot, layout, channels, vectors, narrow, rowStart, rowEnd, blocks);
 
     const __m256i rows = _mm256_set1_epi32(rowEnd - rowStart);
@@ -275,7 +282,7 @@ ROLLIMAR_AVX2_FN void AverageAvx2(const SnapshotView& snapshot, const ColumnLayo
           const __m256i paired = BlockSums(blocks, 0, at);
           sums[0] = _mm256_and_si256(paired, lowWord);
           sums[1] = BlockSums(blocks, 1, at);
-          sums[2] = _mm256_srli_epi32(paired, 16);
+          sums[2] = _mm256_srli_epi32(paired, kPairShift);
         } else {
           for (int ch = 0; ch < kChannels; ++ch) sums[ch] = BlockSums(blocks, ch, at);
         }
@@ -287,7 +294,8 @@ ROLLIMAR_AVX2_FN void AverageAvx2(const SnapshotView& snapshot, const ColumnLayo
         // The channel means are added modulo 65536.
         halves[half] = _mm256_and_si256(texel, lowWord);
       }
-      const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi32(halves[0], halves[1]), 0xD8);
+      const __m256i packed =
+          _mm256_permute4x64_epi64(_mm256_packus_epi32(halves[0], halves[1]), kSwapMiddleQuarters);
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + c), packed);
     }
   }
@@ -295,27 +303,9 @@ ROLLIMAR_AVX2_FN void AverageAvx2(const SnapshotView& snapshot, const ColumnLayo
 
 }  // namespace
 
-// Snapshots narrower than 512 or shorter than 256 pixels (blocks without
-// pixels) and blocks of more than 128 pixels (beyond 5K screens) take the
-// portable path.
 void AverageTextureAvx2(const SnapshotView& snapshot, Texture& texture) {
-  if (snapshot.width < kTextureWidth || snapshot.height < kTextureHeight) {
-    AverageTexturePortable(snapshot, texture);
-    return;
-  }
-  const ColumnLayout layout(snapshot.width);
-  int32_t widest = 0;
-  for (const int32_t width : layout.widths) widest = width > widest ? width : widest;
-  int32_t tallest = 0;
-  for (int32_t r = 0; r < kTextureHeight; ++r) {
-    const int32_t height = BlockStart(snapshot.height, r + 1, 8) - BlockStart(snapshot.height, r, 8);
-    tallest = height > tallest ? height : tallest;
-  }
-  if (static_cast<int64_t>(widest) * tallest > kMaxExactBlock) {
-    AverageTexturePortable(snapshot, texture);
-    return;
-  }
-  AverageAvx2(snapshot, layout, widest * tallest, texture);
+  assert(SuitsAvx2Averaging(snapshot));
+  AverageAvx2(snapshot, ColumnLayout(snapshot.width), LargestAveragingBlock(snapshot), texture);
 }
 
 }  // namespace rollimar

@@ -8,7 +8,8 @@ namespace rollimar {
 
 namespace {
 
-// pi as the 80-bit extended constant the tables were first computed with.
+// pi to the 64 significant bits of an 80-bit extended value: the tables are
+// the sines and cosines of multiples of this value, truncated.
 constexpr long double kPi = 3.14159265358979323851L;
 constexpr long double kOneQ16 = 65536.0L;
 

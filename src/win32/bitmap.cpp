@@ -26,7 +26,7 @@ struct DibInfo {
 
 // Rows of a DIB are padded to whole 32-bit words.
 std::ptrdiff_t RowStride(int32_t width, PixelFormat format) {
-  const std::ptrdiff_t bytes = static_cast<std::ptrdiff_t>(width) * (format == PixelFormat::pf8bit ? 1 : 2);
+  const std::ptrdiff_t bytes = static_cast<std::ptrdiff_t>(width) * BytesPerPixel(format);
   return (bytes + 3) & ~std::ptrdiff_t{3};
 }
 

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <string_view>
+#include <utility>
 #include <random>
 #include <string>
 #include <vector>
@@ -29,7 +32,33 @@ TEST(CpuFeatures, TurningAvx2OffAndOnAgain) {
     Avx2Choice off(false);
     EXPECT_FALSE(UseAvx2());
   }
-  EXPECT_EQ(UseAvx2(), CpuHasAvx2());
+  EXPECT_EQ(UseAvx2(), CpuHasAvx2() && !Avx2DisabledByEnvironment());
+}
+
+// ctest runs these tests once more with ROLLIMAR_DISABLE_AVX2=1.
+TEST(CpuFeatures, EnvironmentSwitchForcesThePortablePaths) {
+  const char* value = std::getenv("ROLLIMAR_DISABLE_AVX2");
+  const bool disabled = value != nullptr && std::string_view(value) == "1";
+  EXPECT_EQ(Avx2DisabledByEnvironment(), disabled);
+  const Avx2Choice on(true);
+  EXPECT_EQ(UseAvx2(), CpuHasAvx2() && !disabled);
+}
+
+// The dispatcher hands the AVX2 averaging only snapshots whose blocks all
+// hold pixels and none more than its exact division allows.
+TEST(FastPathDispatch, SnapshotsThatSuitTheAvx2Averaging) {
+  const struct {
+    int32_t width, height;
+    bool suits;
+  } cases[] = {{512, 256, true},   {511, 256, false},  {512, 255, false}, {511, 255, false},
+               {1, 1, false},      {1920, 1080, true}, {3840, 2160, true}, {5120, 2880, true},
+               {5121, 2880, false}, {8192, 2048, true}, {8193, 2048, false}, {8192, 4320, false}};
+  for (const auto& c : cases) {
+    SnapshotView snapshot;
+    snapshot.width = c.width;
+    snapshot.height = c.height;
+    EXPECT_EQ(SuitsAvx2Averaging(snapshot), c.suits) << c.width << "x" << c.height;
+  }
 }
 
 #if ROLLIMAR_HAVE_AVX2
@@ -45,7 +74,7 @@ Texture RandomTexture(std::mt19937& random) {
 // too.
 struct FrameBuffer {
   FrameBuffer(int32_t width, int32_t height, PixelFormat format, std::mt19937& random) {
-    const int32_t pixelSize = format == PixelFormat::pf8bit ? 1 : 2;
+    const int32_t pixelSize = BytesPerPixel(format);
     view.width = width;
     view.height = height;
     view.format = format;
@@ -229,8 +258,7 @@ TEST_P(AveragingPaths, SameTextureForMeansOnAndJustBelowWholeNumbers) {
 INSTANTIATE_TEST_SUITE_P(SnapshotSizes, AveragingPaths,
                          testing::Values(SnapshotCase{800, 600}, SnapshotCase{1024, 768},
                                          SnapshotCase{1366, 768}, SnapshotCase{1023, 767},
-                                         SnapshotCase{1920, 1080}, SnapshotCase{511, 255},
-                                         SnapshotCase{512, 256}, SnapshotCase{513, 257},
+                                         SnapshotCase{1920, 1080}, SnapshotCase{512, 256}, SnapshotCase{513, 257},
                                          SnapshotCase{3000, 300}, SnapshotCase{3840, 2160},
                                          SnapshotCase{2560, 2816}),
                          SnapshotCaseName);
@@ -244,19 +272,28 @@ TEST(FastPathDispatch, EveryChoiceGivesThePortableResult) {
   FrameBuffer expected = blank;
   DrawRotozoomPortable(texture, tables, motion, expected.view);
 
-  Snapshot snapshot(1366, 768);
-  snapshot.Fill(random);
-  Texture expectedTexture;
-  AverageTexturePortable(snapshot.view, expectedTexture);
+  // One snapshot for the AVX2 averaging, and ones the dispatcher keeps from
+  // it: blocks without pixels, and blocks too large for its division.
+  std::vector<Snapshot> snapshots;
+  snapshots.reserve(3);
+  for (const auto& [width, height] : {std::pair{1366, 768}, std::pair{511, 255}, std::pair{8192, 4320}}) {
+    snapshots.emplace_back(width, height);
+    snapshots.back().Fill(random);
+  }
+  std::vector<Texture> expectedTextures(snapshots.size());
+  for (std::size_t i = 0; i < snapshots.size(); ++i) AverageTexturePortable(snapshots[i].view, expectedTextures[i]);
 
   for (const bool allowed : {false, true}) {
     Avx2Choice choice(allowed);
     FrameBuffer frame = blank;
     DrawRotozoom(texture, tables, motion, frame.view);
     EXPECT_TRUE(frame.bytes == expected.bytes) << "AVX2 allowed: " << allowed;
-    Texture averaged;
-    AverageTexture(snapshot.view, averaged);
-    EXPECT_TRUE(averaged.words == expectedTexture.words) << "AVX2 allowed: " << allowed;
+    for (std::size_t i = 0; i < snapshots.size(); ++i) {
+      Texture averaged;
+      AverageTexture(snapshots[i].view, averaged);
+      EXPECT_TRUE(averaged.words == expectedTextures[i].words)
+          << "AVX2 allowed: " << allowed << ", " << snapshots[i].view.width << "x" << snapshots[i].view.height;
+    }
   }
 }
 

@@ -15,6 +15,11 @@
 namespace rollimar {
 namespace {
 
+// The texel a coordinate names, as the layout states it: row bits 17..24,
+// column bits 16..24.
+constexpr uint32_t TexelRow(uint32_t rowCoord) { return (rowCoord >> 17) & 255u; }
+constexpr uint32_t TexelColumn(uint32_t colCoord) { return (colCoord >> 16) & 511u; }
+
 constexpr uint16_t kMarker16 = 0xEEEE;
 constexpr uint8_t kMarker8 = 0xEE;
 
@@ -27,7 +32,7 @@ class Frame {
       : width_(width),
         height_(height),
         format_(format),
-        pixelSize_(format == PixelFormat::pf8bit ? 1 : 2),
+        pixelSize_(BytesPerPixel(format)),
         stride_((width + 3) * pixelSize_),
         bytes_(static_cast<std::size_t>(stride_) * (height - 1) + width * pixelSize_) {
     Fill(Marker());

@@ -21,7 +21,7 @@ class Snapshot {
       : width_(width),
         height_(height),
         format_(format),
-        pixelSize_(format == PixelFormat::pf8bit ? 1 : 2),
+        pixelSize_(BytesPerPixel(format)),
         stride_(width * pixelSize_ + 6),
         bytes_(static_cast<std::size_t>(stride_) * (height - 1) + width * pixelSize_, 0xFF) {
     for (int32_t y = 0; y < height; ++y) {
