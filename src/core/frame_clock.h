@@ -1,7 +1,7 @@
-// Tick arithmetic of the frame loop: frame period, the pacing and grace tests
-// (unsigned 32-bit differences that also end when the tick count wraps), the
-// steps of the wait timed on a high-resolution clock, and the running
-// frame-rate figure.
+// Tick arithmetic of the frame loop: the frame period, the steps of the wait
+// timed on a high-resolution clock (ending also when the tick count wraps),
+// the mouse grace (an unsigned 32-bit difference that ends on a wrap), and
+// the running frame-rate figure.
 #pragma once
 
 #include <cstdint>
@@ -14,17 +14,6 @@ inline constexpr uint32_t kMouseGraceMs = 1500;
 
 // 1000 div fps; fps is one of the allowed caps (20..50).
 constexpr uint32_t FramePeriodMs(int32_t fps) { return 1000u / static_cast<uint32_t>(fps); }
-
-// True when the frame that began at frameStart has used its period, or when
-// the tick count has wrapped since then.
-constexpr bool FramePeriodOver(uint32_t now, uint32_t frameStart, uint32_t periodMs) {
-  return now - frameStart >= periodMs || now < frameStart;
-}
-
-// Milliseconds left of the frame period; 0 once FramePeriodOver holds.
-constexpr uint32_t FrameTimeLeftMs(uint32_t now, uint32_t frameStart, uint32_t periodMs) {
-  return FramePeriodOver(now, frameStart, periodMs) ? 0u : periodMs - (now - frameStart);
-}
 
 // Counts of a high-resolution clock in a period of periodMs, rounded up so
 // that a frame paced by them never ends before its period.

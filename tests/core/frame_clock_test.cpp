@@ -25,6 +25,14 @@ struct TickCase {
   bool over;
 };
 
+// The wait on a fine clock of 1000 counts per second that runs with the tick:
+// over once the period is used, or at once when the tick has wrapped; the
+// sleep is what is left of the period.
+FrameWaitStep WaitOnTicks(uint32_t now, uint32_t start, uint32_t periodMs) {
+  constexpr uint64_t kStartCounts = 1'000'000;
+  return NextFrameWait(kStartCounts + (now - start), kStartCounts, periodMs, 1000, now, start);
+}
+
 TEST(FrameClock, FramePeriodOverAlsoEndsOnWrap) {
   const uint32_t period = 28;
   const TickCase cases[] = {
@@ -37,8 +45,9 @@ TEST(FrameClock, FramePeriodOverAlsoEndsOnWrap) {
       {0xFFFFFFFFu, 1u, true},
   };
   for (const TickCase& c : cases) {
-    EXPECT_EQ(FramePeriodOver(c.now, c.start, period), c.over) << c.start << " -> " << c.now;
-    EXPECT_EQ(FrameTimeLeftMs(c.now, c.start, period), c.over ? 0u : period - (c.now - c.start));
+    const FrameWaitStep step = WaitOnTicks(c.now, c.start, period);
+    EXPECT_EQ(step.over, c.over) << c.start << " -> " << c.now;
+    EXPECT_EQ(step.sleepMs, c.over ? 0u : period - (c.now - c.start));
   }
 }
 
@@ -51,8 +60,8 @@ TEST(FrameClock, PacingNearTheWrapEndsAtThePeriodOrTheWrap) {
   for (uint32_t untilWrap = 1; untilWrap <= 2 * period; ++untilWrap) {
     const uint32_t start = 0u - untilWrap;
     uint32_t now = start;
-    for (uint32_t left = FrameTimeLeftMs(now, start, period); left != 0; left = FrameTimeLeftMs(now, start, period)) {
-      ASSERT_LE(left, period) << untilWrap;
+    for (FrameWaitStep step = WaitOnTicks(now, start, period); !step.over; step = WaitOnTicks(now, start, period)) {
+      ASSERT_LE(step.sleepMs, period) << untilWrap;
       ++now;
     }
     EXPECT_EQ(now - start, std::min(period, untilWrap)) << untilWrap;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <vector>
+#include <utility>
 
 #include "rotozoom.h"
 #include "scripted_random.h"
@@ -217,6 +218,44 @@ TEST(Rotozoom, WorkedFramesRenderTheListedTexels) {
           << "angle " << e->angle << " (" << p.x << ", " << p.y << ")";
       EXPECT_EQ(columnFrame.Get(p.x, p.y), p.texelColumn)
           << "angle " << e->angle << " (" << p.x << ", " << p.y << ")";
+    }
+  }
+}
+
+// The row start in exact 64-bit integers, reduced to 32 bits only where the
+// renderer's own arithmetic wraps: before the shift of the zoomed product,
+// and in the pan term. The half frame width is halved toward zero, which
+// differs from a shift for odd widths under a negative sine or cosine.
+RowStart ModelRowStart(int32_t sine, int32_t cosine, int32_t zoom, int32_t width, int32_t rowOffset, int32_t panRow,
+                       int32_t panCol) {
+  const int64_t halfCosWidth = int64_t{cosine} * width / 2;
+  const int64_t halfSinWidth = int64_t{sine} * width / 2;
+  const int64_t rowSum = int64_t{sine} * rowOffset - halfCosWidth;
+  const int64_t colSum = halfSinWidth + int64_t{cosine} * rowOffset;
+  const auto zoomed = [zoom](int64_t sum) { return static_cast<uint32_t>(sum * zoom) >> 7; };
+  const auto pan = [](int32_t value) { return static_cast<uint32_t>(int64_t{value} * 1024); };
+  return RowStart{zoomed(rowSum) + pan(panRow), zoomed(colSum) + pan(panCol)};
+}
+
+TEST(Rotozoom, RowStartsMatchAnExactModelAtOddAndEvenWidths) {
+  const TrigTables tables = FillTrigTables();
+  for (const int32_t width : {7, 160, 161, 399, 400, 401, 639, 640}) {
+    const int32_t height = width * 3 / 4;
+    for (int32_t angle = 0; angle < 256; ++angle) {
+      const int32_t sine = tables.SinTable[angle];
+      const int32_t cosine = tables.CosTable[angle];
+      for (const int32_t zoom : {1, 63, 64, 127}) {
+        for (const int32_t rowOffset : {-(height / 2), -1, 0, 1, height / 2 - 1}) {
+          for (const auto& [panRow, panCol] : {std::pair{0, 0}, std::pair{-1000, 777}, std::pair{INT32_MAX, INT32_MIN}}) {
+            const RowStart start = ComputeRowStart(sine, cosine, zoom, width, rowOffset, panRow, panCol);
+            const RowStart model = ModelRowStart(sine, cosine, zoom, width, rowOffset, panRow, panCol);
+            ASSERT_EQ(start.RowCoord, model.RowCoord)
+                << "width " << width << " angle " << angle << " zoom " << zoom << " row " << rowOffset;
+            ASSERT_EQ(start.ColCoord, model.ColCoord)
+                << "width " << width << " angle " << angle << " zoom " << zoom << " row " << rowOffset;
+          }
+        }
+      }
     }
   }
 }
