@@ -14,6 +14,7 @@
 #include "fuzz_check.h"
 #include "fuzz_input.h"
 #include "pixel_format.h"
+#include "texels.h"
 #include "texture.h"
 
 namespace rollimar {
@@ -100,8 +101,8 @@ void CheckNearest16(const Snapshot& snapshot, const Texture& texture) {
   for (int32_t r = 0; r < kTextureHeight; ++r) {
     for (int32_t c = 0; c < kTextureWidth; ++c) {
       const uint16_t expected = snapshot.Pixel16(NearestRow(snapshot.view, r), NearestColumn(snapshot.view, c));
-      FUZZ_CHECK(texture.Texel16(r, c) == expected, "%dx%d: 16-bit texel (%d, %d) is %04X, expected %04X",
-                 snapshot.view.width, snapshot.view.height, r, c, texture.Texel16(r, c), expected);
+      FUZZ_CHECK(Texel16(texture, r, c) == expected, "%dx%d: 16-bit texel (%d, %d) is %04X, expected %04X",
+                 snapshot.view.width, snapshot.view.height, r, c, Texel16(texture, r, c), expected);
     }
   }
 }
@@ -110,8 +111,8 @@ void CheckNearest8(const Snapshot& snapshot, const Texture& texture, const Textu
   for (int32_t r = 0; r < kTextureHeight; ++r) {
     for (int32_t c = 0; c < kTextureWidth; ++c) {
       const uint8_t expected = *snapshot.At(NearestRow(snapshot.view, r), NearestColumn(snapshot.view, c));
-      FUZZ_CHECK(texture.Texel8(r, c) == expected, "%dx%d: 8-bit texel (%d, %d) is %02X, expected %02X",
-                 snapshot.view.width, snapshot.view.height, r, c, texture.Texel8(r, c), expected);
+      FUZZ_CHECK(Texel8(texture, r, c) == expected, "%dx%d: 8-bit texel (%d, %d) is %02X, expected %02X",
+                 snapshot.view.width, snapshot.view.height, r, c, Texel8(texture, r, c), expected);
     }
   }
   FUZZ_CHECK(std::memcmp(texture.Data8() + kHalf, before.Data8() + kHalf, kHalf) == 0,
@@ -148,10 +149,10 @@ void CheckAveraging(const Snapshot& snapshot, const Texture& texture) {
         for (int k = 0; k < 3; ++k) sum = static_cast<uint16_t>(sum + ((sums[k] / n) & masks[k]));
         expected = sum;
       }
-      FUZZ_CHECK(texture.Texel16(static_cast<int32_t>(r), static_cast<int32_t>(c)) == expected,
+      FUZZ_CHECK(Texel16(texture, static_cast<int32_t>(r), static_cast<int32_t>(c)) == expected,
                  "%dx%d masks %04X %04X %04X: averaged texel (%u, %u) is %04X, expected %04X", view.width,
                  view.height, masks[0], masks[1], masks[2], r, c,
-                 texture.Texel16(static_cast<int32_t>(r), static_cast<int32_t>(c)), expected);
+                 Texel16(texture, static_cast<int32_t>(r), static_cast<int32_t>(c)), expected);
     }
   }
 }

@@ -2,15 +2,12 @@
 // carry AVX2 code; everywhere else the portable paths are the only ones.
 #include "cpu_features.h"
 
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
 namespace rollimar {
 
 namespace {
-
-std::atomic<bool> avx2Allowed{true};
 
 bool ReadDisableSwitch() {
   const char* value = std::getenv("ROLLIMAR_DISABLE_AVX2");
@@ -39,10 +36,6 @@ bool CpuHasAvx2() {
 
 bool Avx2DisabledByEnvironment() { return disabledByEnvironment; }
 
-bool UseAvx2() {
-  return !disabledByEnvironment && avx2Allowed.load(std::memory_order_relaxed) && CpuHasAvx2();
-}
-
-void AllowAvx2(bool allowed) { avx2Allowed.store(allowed, std::memory_order_relaxed); }
+bool UseAvx2() { return !disabledByEnvironment && CpuHasAvx2(); }
 
 }  // namespace rollimar

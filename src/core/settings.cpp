@@ -8,6 +8,9 @@
 
 namespace rollimar {
 
+namespace {
+
+// The field of the record that a stored value fills (Booleans as 0/1).
 int32_t GetStoredField(const TSaverSettings& settings, std::size_t index) {
   switch (index) {
     case kFPS: return settings.FPS;
@@ -30,6 +33,8 @@ void SetStoredField(TSaverSettings& settings, std::size_t index, int32_t value) 
     case kWidth: settings.Width = value; break;
   }
 }
+
+}  // namespace
 
 TSaverSettings DefaultSettings() {
   TSaverSettings settings;

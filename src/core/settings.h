@@ -50,10 +50,6 @@ inline constexpr std::array<StoredValue, 6> kStoredValues = {{
     {"Width", false, 400, 160, 640, 80},
 }};
 
-// The field of the record that a stored value fills (Booleans as 0/1).
-int32_t GetStoredField(const TSaverSettings& settings, std::size_t index);
-void SetStoredField(TSaverSettings& settings, std::size_t index, int32_t value);
-
 // The record LoadSettings gives when nothing is stored.
 TSaverSettings DefaultSettings();
 

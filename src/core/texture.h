@@ -32,9 +32,6 @@ struct Texture {
   const uint16_t* Data16() const { return words.data(); }
   uint8_t* Data8() { return reinterpret_cast<uint8_t*>(words.data()); }
   const uint8_t* Data8() const { return reinterpret_cast<const uint8_t*>(words.data()); }
-
-  uint16_t Texel16(int32_t row, int32_t column) const { return words[row * kTextureWidth + column]; }
-  uint8_t Texel8(int32_t row, int32_t column) const { return Data8()[row * kTextureWidth + column]; }
 };
 static_assert(sizeof(Texture) == 262144);
 

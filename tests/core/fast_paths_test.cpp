@@ -20,27 +20,11 @@
 namespace rollimar {
 namespace {
 
-// Restores the default choice when a test has changed it.
-class Avx2Choice {
- public:
-  explicit Avx2Choice(bool allowed) { AllowAvx2(allowed); }
-  ~Avx2Choice() { AllowAvx2(true); }
-};
-
-TEST(CpuFeatures, TurningAvx2OffAndOnAgain) {
-  {
-    Avx2Choice off(false);
-    EXPECT_FALSE(UseAvx2());
-  }
-  EXPECT_EQ(UseAvx2(), CpuHasAvx2() && !Avx2DisabledByEnvironment());
-}
-
 // ctest runs these tests once more with ROLLIMAR_DISABLE_AVX2=1.
 TEST(CpuFeatures, EnvironmentSwitchForcesThePortablePaths) {
   const char* value = std::getenv("ROLLIMAR_DISABLE_AVX2");
   const bool disabled = value != nullptr && std::string_view(value) == "1";
   EXPECT_EQ(Avx2DisabledByEnvironment(), disabled);
-  const Avx2Choice on(true);
   EXPECT_EQ(UseAvx2(), CpuHasAvx2() && !disabled);
 }
 
@@ -283,17 +267,16 @@ TEST(FastPathDispatch, EveryChoiceGivesThePortableResult) {
   std::vector<Texture> expectedTextures(snapshots.size());
   for (std::size_t i = 0; i < snapshots.size(); ++i) AverageTexturePortable(snapshots[i].view, expectedTextures[i]);
 
-  for (const bool allowed : {false, true}) {
-    Avx2Choice choice(allowed);
-    FrameBuffer frame = blank;
-    DrawRotozoom(texture, tables, motion, frame.view);
-    EXPECT_TRUE(frame.bytes == expected.bytes) << "AVX2 allowed: " << allowed;
-    for (std::size_t i = 0; i < snapshots.size(); ++i) {
-      Texture averaged;
-      AverageTexture(snapshots[i].view, averaged);
-      EXPECT_TRUE(averaged.words == expectedTextures[i].words)
-          << "AVX2 allowed: " << allowed << ", " << snapshots[i].view.width << "x" << snapshots[i].view.height;
-    }
+  // With the AVX2 paths in use here, and off in the run under the
+  // environment switch.
+  FrameBuffer frame = blank;
+  DrawRotozoom(texture, tables, motion, frame.view);
+  EXPECT_TRUE(frame.bytes == expected.bytes) << "AVX2 in use: " << UseAvx2();
+  for (std::size_t i = 0; i < snapshots.size(); ++i) {
+    Texture averaged;
+    AverageTexture(snapshots[i].view, averaged);
+    EXPECT_TRUE(averaged.words == expectedTextures[i].words)
+        << "AVX2 in use: " << UseAvx2() << ", " << snapshots[i].view.width << "x" << snapshots[i].view.height;
   }
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "texels.h"
 #include "texture.h"
 
 namespace rollimar {
@@ -128,7 +129,7 @@ TEST(TextureBuild, SnapshotOfTextureSizeIsCopiedOnEveryPath) {
     BuildTexture(snapshot.View(), path, *texture);
     for (int32_t r = 0; r < 256; ++r) {
       for (int32_t c = 0; c < 512; ++c) {
-        const uint16_t texel = eightBit ? texture->Texel8(r, c) : texture->Texel16(r, c);
+        const uint16_t texel = eightBit ? Texel8(*texture, r, c) : Texel16(*texture, r, c);
         ASSERT_EQ(texel, snapshot.Get(r, c)) << r << ", " << c;
       }
     }
@@ -154,10 +155,10 @@ TEST(TextureBuild, NearestSamplingTakesTheWorkedSourcePixels) {
       auto texture = MarkedTexture();
       if (format == PixelFormat::pf8bit) {
         SampleTexture8(snapshot.View(), *texture);
-        EXPECT_EQ(texture->Texel8(c.r, c.c), snapshot.Get(c.y, c.x)) << c.width << " " << c.r << "," << c.c;
+        EXPECT_EQ(Texel8(*texture, c.r, c.c), snapshot.Get(c.y, c.x)) << c.width << " " << c.r << "," << c.c;
       } else {
         SampleTexture16(snapshot.View(), *texture);
-        EXPECT_EQ(texture->Texel16(c.r, c.c), snapshot.Get(c.y, c.x)) << c.width << " " << c.r << "," << c.c;
+        EXPECT_EQ(Texel16(*texture, c.r, c.c), snapshot.Get(c.y, c.x)) << c.width << " " << c.r << "," << c.c;
       }
     }
   }
@@ -178,7 +179,7 @@ TEST(TextureBuild, NearestSamplingMatchesFloorOfScaledPlaceForAnySize) {
       BuildTexture(snapshot.View(), eightBit ? TexturePath::Nearest8 : TexturePath::Nearest16, *texture);
       for (int32_t r = 0; r < 256; ++r) {
         for (int32_t c = 0; c < 512; ++c) {
-          const uint16_t texel = eightBit ? texture->Texel8(r, c) : texture->Texel16(r, c);
+          const uint16_t texel = eightBit ? Texel8(*texture, r, c) : Texel16(*texture, r, c);
           ASSERT_EQ(texel, snapshot.Get(NearestRow(size.height, r), NearestColumn(size.width, c)))
               << r << ", " << c;
         }
@@ -212,13 +213,13 @@ TEST(TextureAveraging, BlocksOfTheWorkedExamples) {
     }
     auto texture = MarkedTexture();
     BuildTexture(filled.View(), TexturePath::Averaging, *texture);
-    EXPECT_EQ(texture->Texel16(c.r, c.c), kGreen);
+    EXPECT_EQ(Texel16(*texture, c.r, c.c), kGreen);
 
     for (const bool lastCorner : {false, true}) {
       Snapshot corner(c.width, c.height, PixelFormat::pf16bit);
       corner.Set(lastCorner ? c.y1 : c.y0, lastCorner ? c.x1 : c.x0, kGreen);
       BuildTexture(corner.View(), TexturePath::Averaging, *texture);
-      EXPECT_EQ(texture->Texel16(c.r, c.c), (63 / c.n) << 5) << (lastCorner ? "last" : "first");
+      EXPECT_EQ(Texel16(*texture, c.r, c.c), (63 / c.n) << 5) << (lastCorner ? "last" : "first");
     }
   }
 }
@@ -247,7 +248,7 @@ TEST(TextureAveraging, ChannelMeansDropTheirFraction) {
     view.blueMask = c.blue;
     auto texture = MarkedTexture();
     BuildTexture(view, TexturePath::Averaging, *texture);
-    EXPECT_EQ(texture->Texel16(0, 0), c.texel) << std::hex << c.left << " " << c.right;
+    EXPECT_EQ(Texel16(*texture, 0, 0), c.texel) << std::hex << c.left << " " << c.right;
   }
 }
 
@@ -281,7 +282,7 @@ TEST(TextureAveraging, SmallSnapshotsStillWriteEveryTexel) {
     BuildTexture(snapshot.View(), TexturePath::Averaging, *texture);
     for (int32_t r = 0; r < 256; ++r) {
       for (int32_t k = 0; k < 512; ++k) {
-        ASSERT_EQ(texture->Texel16(r, k), snapshot.Get(NearestRow(c.height, r), NearestColumn(c.width, k)))
+        ASSERT_EQ(Texel16(*texture, r, k), snapshot.Get(NearestRow(c.height, r), NearestColumn(c.width, k)))
             << r << ", " << k;
       }
     }

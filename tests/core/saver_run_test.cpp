@@ -1,0 +1,189 @@
+// SaverRun: its set-up steps and frames are the core's modules run in the
+// saver's order with one generator, it draws into a shell's memory when given
+// it, and it tells where the frame goes and what figure it carries.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "rotozoom.h"
+#include "saver_run.h"
+
+namespace rollimar {
+namespace {
+
+struct Desktop {
+  Desktop(int32_t width, int32_t height, PixelFormat format) : bytes(static_cast<std::size_t>(width) * height * 2) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 2654435761u >> 13);
+    view.pixels = bytes.data();
+    view.stride = width * BytesPerPixel(format);
+    view.width = width;
+    view.height = height;
+    view.format = format;
+  }
+  std::vector<uint8_t> bytes;
+  SnapshotView view;
+};
+
+TSaverSettings Settings(int32_t width, bool fullScreen, bool resample = true, bool showFps = false) {
+  TSaverSettings settings = DefaultSettings();
+  settings.Width = width;
+  settings.Height = HeightForWidth(width);
+  settings.FullScreen = fullScreen;
+  settings.Resample = resample;
+  settings.ShowFPS = showFps;
+  return settings;
+}
+
+void SetUpRun(SaverRun& run, const SnapshotView& snapshot) {
+  run.ChoosePath(snapshot.format);
+  run.BuildTexture(snapshot);
+  run.MakeFrame();
+  run.FillTables();
+  run.InitMotion();
+}
+
+std::vector<uint8_t> Pixels(const FrameView& frame) {
+  std::vector<uint8_t> out;
+  for (int32_t y = 0; y < frame.height; ++y) {
+    const uint8_t* row = frame.pixels + y * frame.stride;
+    out.insert(out.end(), row, row + frame.width * BytesPerPixel(frame.format));
+  }
+  return out;
+}
+
+// The same run put together by hand from the modules.
+TEST(SaverRun, FramesAreTheModulesRunInTheSaversOrder) {
+  const struct {
+    PixelFormat format;
+    bool resample;
+    bool previewing;
+    TexturePath path;
+  } cases[] = {{PixelFormat::pf16bit, true, false, TexturePath::Averaging},
+               {PixelFormat::pf16bit, false, false, TexturePath::Nearest16},
+               {PixelFormat::pf16bit, true, true, TexturePath::Nearest16},
+               {PixelFormat::pf8bit, true, false, TexturePath::Nearest8}};
+  for (const auto& c : cases) {
+    const Desktop desktop(800, 600, c.format);
+    const TSaverSettings settings = Settings(240, true, c.resample);
+    SaverRun run(settings, RunScreen{800, 600, c.previewing ? 152 : 800, c.previewing ? 112 : 600, c.previewing},
+                 77);
+    SetUpRun(run, desktop.view);
+    ASSERT_EQ(run.Path(), c.path);
+    ASSERT_EQ(run.FrameFormat(), c.format);
+
+    Texture texture;
+    BuildTexture(desktop.view, c.path, texture);
+    EXPECT_TRUE(run.TextureUsed().words == texture.words);
+    SeededRandom random(77);
+    const MotionBounds bounds{800, 600, 240, 180};
+    MotionState motion;
+    InitMotion(motion, bounds, random);
+    std::vector<uint8_t> frame(240u * 180u * static_cast<std::size_t>(BytesPerPixel(c.format)), 0);
+    const FrameView view{frame.data(), 240 * BytesPerPixel(c.format), 240, 180, c.format};
+    const TrigTables tables = FillTrigTables();
+    for (int i = 0; i < 30; ++i) {
+      run.RenderFrame();
+      RenderFrame(texture, tables, motion, bounds, random, view);
+      ASSERT_EQ(Pixels(run.Frame()), frame) << "frame " << i;
+      ASSERT_EQ(run.Motion().WinX, motion.WinX);
+      ASSERT_EQ(run.Motion().WinY, motion.WinY);
+    }
+  }
+}
+
+// A shell's frame memory with padded rows is cleared and then drawn into; the
+// padding stays the shell's.
+TEST(SaverRun, DrawsIntoTheShellsFrameMemory) {
+  const Desktop desktop(1024, 768, PixelFormat::pf16bit);
+  SaverRun run(Settings(160, true), RunScreen{1024, 768, 1024, 768, false}, 5);
+  run.ChoosePath(PixelFormat::pf16bit);
+  run.BuildTexture(desktop.view);
+  std::vector<uint8_t> memory(static_cast<std::size_t>(324) * 120, 0xAB);
+  const FrameView buffer{memory.data(), 324, 160, 120, PixelFormat::pf16bit};
+  run.MakeFrame(buffer);
+  for (int32_t y = 0; y < 120; ++y) {
+    for (int32_t x = 0; x < 324; ++x) {
+      ASSERT_EQ(memory[static_cast<std::size_t>(y) * 324 + x], x < 320 ? 0 : 0xAB) << x << "," << y;
+    }
+  }
+  run.FillTables();
+  run.InitMotion();
+  run.RenderFrame();
+  EXPECT_EQ(run.Frame().pixels, memory.data());
+  EXPECT_NE(memory[static_cast<std::size_t>(60) * 324 + 160], 0);
+  EXPECT_EQ(memory[322], 0xAB);
+}
+
+TEST(SaverRun, PlacementFollowsFullScreenAndThePreview) {
+  const Desktop desktop(1024, 768, PixelFormat::pf16bit);
+  SaverRun windowed(Settings(400, false), RunScreen{1024, 768, 1024, 768, false}, 9);
+  SetUpRun(windowed, desktop.view);
+  for (int i = 0; i < 3; ++i) windowed.RenderFrame();
+  const FramePlacement place = windowed.Placement();
+  EXPECT_FALSE(place.stretched);
+  EXPECT_EQ(place.left, windowed.Motion().WinX);
+  EXPECT_EQ(place.top, windowed.Motion().WinY);
+  EXPECT_EQ(place.width, 400);
+  EXPECT_EQ(place.height, 300);
+  EXPECT_FALSE(windowed.Presentation(ScreenFormat::Xrgb8888).stretched);
+
+  SaverRun full(Settings(400, true), RunScreen{1024, 768, 1024, 768, false}, 9);
+  SetUpRun(full, desktop.view);
+  const FramePlacement stretched = full.Placement();
+  EXPECT_TRUE(stretched.stretched);
+  EXPECT_EQ(stretched.width, 1024);
+  EXPECT_EQ(stretched.height, 768);
+
+  // The preview stretches over the host's box even when FullScreen is off,
+  // while the motion keeps the bounds of the screen.
+  SaverRun preview(Settings(400, false), RunScreen{1024, 768, 152, 112, true}, 9);
+  SetUpRun(preview, desktop.view);
+  const FramePlacement box = preview.Placement();
+  EXPECT_TRUE(box.stretched);
+  EXPECT_EQ(box.width, 152);
+  EXPECT_EQ(box.height, 112);
+  EXPECT_EQ(preview.Bounds().screenWidth, 1024);
+  const PresentationSetup presentation = preview.Presentation(ScreenFormat::Rgb565);
+  EXPECT_EQ(presentation.screenWidth, 152);
+  EXPECT_EQ(presentation.frameHeight, 300);
+}
+
+TEST(SaverRun, FigureOnlyWithShowFpsAndACountedFrame) {
+  const Desktop desktop(640, 480, PixelFormat::pf16bit);
+  SaverRun quiet(Settings(160, true, true, false), RunScreen{640, 480, 640, 480, false}, 1);
+  SaverRun shown(Settings(160, true, true, true), RunScreen{640, 480, 640, 480, false}, 1);
+  for (SaverRun* run : {&quiet, &shown}) {
+    SetUpRun(*run, desktop.view);
+    run->RenderFrame();
+    EXPECT_EQ(run->FigureText(), std::nullopt);
+    run->CountFrame(100, 100);  // within one tick: not counted
+    run->CountFrame(100, 125);
+  }
+  EXPECT_EQ(quiet.FigureText(), std::nullopt);
+  EXPECT_EQ(shown.FigureText(), std::optional<std::string>(" 40"));
+}
+
+// A window that follows the screen: after a resize the frame drifts within
+// the new bounds from the next advance on.
+TEST(SaverRun, ResizeMovesTheBounds) {
+  const Desktop desktop(1920, 1080, PixelFormat::pf16bit);
+  SaverRun run(Settings(320, false), RunScreen{1920, 1080, 1920, 1080, false}, 21);
+  SetUpRun(run, desktop.view);
+  run.Resize(480, 400);
+  EXPECT_EQ(run.Bounds().screenWidth, 480);
+  EXPECT_EQ(run.Bounds().screenHeight, 400);
+  EXPECT_EQ(run.Presentation(ScreenFormat::Xrgb8888).screenWidth, 480);
+  for (int i = 0; i < 200; ++i) {
+    run.RenderFrame();
+    ASSERT_GE(run.Motion().WinX, 0);
+    ASSERT_LE(run.Motion().WinX, 480 - 320) << i;
+    ASSERT_GE(run.Motion().WinY, 0);
+    ASSERT_LE(run.Motion().WinY, 400 - 240) << i;
+  }
+}
+
+}  // namespace
+}  // namespace rollimar
