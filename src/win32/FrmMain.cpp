@@ -79,6 +79,8 @@ bool TROLLIMARSaver::Create() {
   return true;
 }
 
+// The set-up in the saver's order; SaverRun keeps everything that needs no
+// Windows.
 void TROLLIMARSaver::FormCreate() {
   const uint32_t seed = MillisecondsSinceMidnight();
 
@@ -86,68 +88,15 @@ void TROLLIMARSaver::FormCreate() {
   RegistryStore store;
   LoadSettings(store, settings);
 
-  const int32_t screenWidth = ::GetSystemMetrics(SM_CXSCREEN);
-  const int32_t screenHeight = ::GetSystemMetrics(SM_CYSCREEN);
-
-  if (Previewing()) {
-    RECT host{};
-    ::GetWindowRect(previewParent_, &host);
-    windowRect_ = RECT{0, 0, host.right - host.left, host.bottom - host.top};
-  } else {
-    hiddenCursor_.emplace();
-    windowRect_ = RECT{0, 0, screenWidth, screenHeight};
-  }
-  const int32_t windowWidth = windowRect_.right - windowRect_.left;
-  const int32_t windowHeight = windowRect_.bottom - windowRect_.top;
-  run_.emplace(settings, RunScreen{screenWidth, screenHeight, windowWidth, windowHeight, Previewing()}, seed);
+  const RunScreen screen = PlaceWindow();
+  run_.emplace(settings, screen, seed);
 
   std::optional<Bitmap> capture;
-  int screenBitsPerPixel = 0;
-  {
-    const WindowDc screen(nullptr);
-    screenBitsPerPixel = ::GetDeviceCaps(screen.get(), BITSPIXEL);
-    // A palette display of exactly 8 bits works in its system palette; every
-    // other depth in 16-bit 5-6-5.
-    if (screenBitsPerPixel == 8) {
-      PaletteEntries system{};
-      ::GetSystemPaletteEntries(screen.get(), 0, kPaletteSize, system.data());
-      capture.emplace(screenWidth, screenHeight, PixelFormat::pf8bit, system);
-    } else {
-      capture.emplace(screenWidth, screenHeight, PixelFormat::pf16bit);
-    }
-    ::BitBlt(capture->Dc(), 0, 0, screenWidth, screenHeight, screen.get(), 0, 0, SRCCOPY);
-  }
-
-  {
-    // Only the averaging pass is slow enough for the notice. The snapshot is
-    // taken already, so the notice never shows in the texture.
-    std::optional<TFormWait> wait;
-    if (run_->ChoosePath(capture->Format()) == TexturePath::Averaging) {
-      wait.emplace(app_);
-      wait->Show();
-    }
-    run_->BuildTexture(capture->Snapshot());
-  }
-
-  // The run draws straight into the DIB section that GDI presents. The frame
-  // gets a palette of its own, so it keeps the colours when the capture and
-  // its palette go.
-  frameBitmap_.emplace(run_->FrameWidth(), run_->FrameHeight(), run_->FrameFormat(), capture->PaletteColours());
-  run_->MakeFrame(frameBitmap_->View());
+  const int screenBitsPerPixel = CaptureDesktop(capture);
+  BuildTexture(*capture);
+  CreateFrameBitmap(*capture);
   capture.reset();
-
-  // A 16-bit frame over a true-colour screen is enlarged here, the way
-  // StretchBlt enlarges it, and shown with a plain copy: Wine's StretchBlt
-  // from it builds the picture in a fresh buffer of the screen's size for
-  // every frame, and a 32-bit process maps those fresh from the system each
-  // time, which costs more than drawing the frame.
-  const FramePlacement placement = run_->Placement();
-  if (!Previewing() && placement.stretched && run_->FrameFormat() == PixelFormat::pf16bit &&
-      screenBitsPerPixel == 32 && CanEnlarge(run_->FrameWidth(), run_->FrameHeight(), windowWidth, windowHeight)) {
-    presenter_.emplace(run_->Presentation(ScreenFormat::Xrgb8888));
-    screenBitmap_.emplace(windowWidth, windowHeight);
-  }
-
+  PlanPresentation(screenBitsPerPixel);
   if (settings.ShowFPS) figureFont_ = CreateFigureFont();
 
   run_->FillTables();
@@ -161,6 +110,74 @@ void TROLLIMARSaver::FormCreate() {
   app_.SetIdleHandler([this] { IdleFrame(); });
   startTick_ = ::timeGetTime();
   ::GetCursorPos(&lastCursor_);
+}
+
+// Over the primary display with the cursor hidden, or over the host's box.
+RunScreen TROLLIMARSaver::PlaceWindow() {
+  const int32_t screenWidth = ::GetSystemMetrics(SM_CXSCREEN);
+  const int32_t screenHeight = ::GetSystemMetrics(SM_CYSCREEN);
+  if (Previewing()) {
+    RECT host{};
+    ::GetWindowRect(previewParent_, &host);
+    windowRect_ = RECT{0, 0, host.right - host.left, host.bottom - host.top};
+  } else {
+    hiddenCursor_.emplace();
+    windowRect_ = RECT{0, 0, screenWidth, screenHeight};
+  }
+  return RunScreen{screenWidth, screenHeight, windowRect_.right - windowRect_.left,
+                   windowRect_.bottom - windowRect_.top, Previewing()};
+}
+
+// The primary display copied in the working pixel format: a palette display
+// of exactly 8 bits works in its system palette; every other depth in 16-bit
+// 5-6-5. Gives the display's bits per pixel.
+int TROLLIMARSaver::CaptureDesktop(std::optional<Bitmap>& capture) {
+  const RunScreen& size = run_->Screen();
+  const WindowDc screen(nullptr);
+  const int screenBitsPerPixel = ::GetDeviceCaps(screen.get(), BITSPIXEL);
+  if (screenBitsPerPixel == 8) {
+    PaletteEntries system{};
+    ::GetSystemPaletteEntries(screen.get(), 0, kPaletteSize, system.data());
+    capture.emplace(size.width, size.height, PixelFormat::pf8bit, system);
+  } else {
+    capture.emplace(size.width, size.height, PixelFormat::pf16bit);
+  }
+  ::BitBlt(capture->Dc(), 0, 0, size.width, size.height, screen.get(), 0, 0, SRCCOPY);
+  return screenBitsPerPixel;
+}
+
+// Only the averaging pass is slow enough for the notice. The snapshot is
+// taken already, so the notice never shows in the texture.
+void TROLLIMARSaver::BuildTexture(const Bitmap& capture) {
+  std::optional<TFormWait> wait;
+  if (run_->ChoosePath(capture.Format()) == TexturePath::Averaging) {
+    wait.emplace(app_);
+    wait->Show();
+  }
+  run_->BuildTexture(capture.Snapshot());
+}
+
+// The run draws straight into the DIB section that GDI presents. The frame
+// gets a palette of its own, so it keeps the colours when the capture and its
+// palette go.
+void TROLLIMARSaver::CreateFrameBitmap(const Bitmap& capture) {
+  frameBitmap_.emplace(run_->FrameWidth(), run_->FrameHeight(), run_->FrameFormat(), capture.PaletteColours());
+  run_->MakeFrame(frameBitmap_->View());
+}
+
+// A 16-bit frame over a true-colour screen is enlarged here, the way
+// StretchBlt enlarges it, and shown with a plain copy: Wine's StretchBlt from
+// it builds the picture in a fresh buffer of the screen's size for every
+// frame, and a 32-bit process maps those fresh from the system each time,
+// which costs more than drawing the frame.
+void TROLLIMARSaver::PlanPresentation(int screenBitsPerPixel) {
+  const RunScreen& screen = run_->Screen();
+  if (!Previewing() && run_->Placement().stretched && run_->FrameFormat() == PixelFormat::pf16bit &&
+      screenBitsPerPixel == 32 &&
+      CanEnlarge(run_->FrameWidth(), run_->FrameHeight(), screen.windowWidth, screen.windowHeight)) {
+    presenter_.emplace(run_->Presentation(ScreenFormat::Xrgb8888));
+    screenBitmap_.emplace(screen.windowWidth, screen.windowHeight);
+  }
 }
 
 // The saver is a borderless top-most pop-up owned by the application window;

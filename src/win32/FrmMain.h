@@ -34,6 +34,11 @@ class TROLLIMARSaver : public BaseWindow<TROLLIMARSaver> {
   bool Previewing() const noexcept { return previewParent_ != nullptr; }
 
   void FormCreate();
+  RunScreen PlaceWindow();
+  int CaptureDesktop(std::optional<Bitmap>& capture);
+  void BuildTexture(const Bitmap& capture);
+  void CreateFrameBitmap(const Bitmap& capture);
+  void PlanPresentation(int screenBitsPerPixel);
   void CreateParams();
   void IdleFrame();
   void DrawFrameRate(const std::string& figure);
