@@ -12,8 +12,6 @@ namespace rollimar {
 
 namespace {
 
-constexpr int32_t kBlockPixels = 8;
-
 uint32_t U32(int32_t value) { return static_cast<uint32_t>(value); }
 
 // A signed 32-bit value halved, truncating toward zero. The product was
@@ -23,24 +21,18 @@ uint32_t Halved(uint32_t product) { return U32(static_cast<int32_t>(product) / 2
 void StorePixel(uint8_t* at, uint8_t value) { *at = value; }
 void StorePixel(uint8_t* at, uint16_t value) { std::memcpy(at, &value, sizeof value); }
 
-// Top 2*(H/2) rows, leftmost 8*(W/8) columns; per pixel two adds, two shifts,
-// two masks, one texture load and one store.
+// Per pixel two adds, two shifts, two masks, one texture load and one store.
 template <typename Pixel>
 void DrawPixels(const Pixel* texels, const TrigTables& tables, const MotionState& motion,
                 const FrameView& frame) {
-  const int32_t sine = tables.SinTable[motion.Angle];
-  const int32_t cosine = tables.CosTable[motion.Angle];
-  const FrameSteps steps = ComputeFrameSteps(sine, cosine, motion.Zoom);
-  const int32_t blocks = frame.width / kBlockPixels;
-  const int32_t half = frame.height / 2;
-
-  for (int32_t y = 0; y < 2 * half; ++y) {
-    const RowStart start =
-        ComputeRowStart(sine, cosine, motion.Zoom, frame.width, y - half, motion.PanRow, motion.PanCol);
+  const FrameWalk walk(tables, motion, frame);
+  const FrameSteps steps = walk.Steps();
+  for (int32_t y = 0; y < walk.Rows(); ++y) {
+    const RowStart start = walk.Row(y);
     uint32_t rowCoord = start.RowCoord;
     uint32_t colCoord = start.ColCoord;
     uint8_t* out = frame.pixels + static_cast<std::ptrdiff_t>(y) * frame.stride;
-    for (int32_t block = 0; block < blocks; ++block) {
+    for (int32_t block = 0; block < walk.Blocks(); ++block) {
 #pragma GCC unroll 8
       for (int32_t k = 0; k < kBlockPixels; ++k) {
         rowCoord += steps.RowDelta;
@@ -80,6 +72,21 @@ RowStart ComputeRowStart(int32_t sine, int32_t cosine, int32_t zoom, int32_t fra
   const uint32_t rowSum = s * v - Halved(c * w);
   const uint32_t colSum = Halved(s * w) + c * v;
   return RowStart{((z * rowSum) >> 7) + (U32(panRow) << 10), ((z * colSum) >> 7) + (U32(panCol) << 10)};
+}
+
+FrameWalk::FrameWalk(const TrigTables& tables, const MotionState& motion, const FrameView& frame)
+    : sine_(tables.SinTable[motion.Angle]),
+      cosine_(tables.CosTable[motion.Angle]),
+      zoom_(motion.Zoom),
+      width_(frame.width),
+      half_(frame.height / 2),
+      panRow_(motion.PanRow),
+      panCol_(motion.PanCol),
+      steps_(ComputeFrameSteps(sine_, cosine_, zoom_)),
+      blocks_(frame.width / kBlockPixels) {}
+
+RowStart FrameWalk::Row(int32_t y) const {
+  return ComputeRowStart(sine_, cosine_, zoom_, width_, y - half_, panRow_, panCol_);
 }
 
 void DrawRotozoom(const Texture& texture, const TrigTables& tables, const MotionState& motion,

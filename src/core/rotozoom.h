@@ -42,6 +42,34 @@ constexpr uint32_t TexelIndex(uint32_t rowCoord, uint32_t colCoord) {
   return ((rowCoord >> kRowIndexShift) & kRowIndexMask) | ((colCoord >> kTexelColumnShift) & kColumnIndexMask);
 }
 
+// The pixels the loops draw, in blocks of eight: the leftmost 8 * (W / 8)
+// columns of the top 2 * (H / 2) rows.
+inline constexpr int32_t kBlockPixels = 8;
+
+// One frame's walk through the texture, shared by every implementation of
+// the pixel loop: the steps from pixel to pixel, and where each row starts.
+class FrameWalk {
+ public:
+  FrameWalk(const TrigTables& tables, const MotionState& motion, const FrameView& frame);
+
+  const FrameSteps& Steps() const noexcept { return steps_; }
+  int32_t Blocks() const noexcept { return blocks_; }
+  int32_t Rows() const noexcept { return 2 * half_; }
+  // The coordinates before the first pixel of row y (0 at the top).
+  RowStart Row(int32_t y) const;
+
+ private:
+  int32_t sine_;
+  int32_t cosine_;
+  int32_t zoom_;
+  int32_t width_;
+  int32_t half_;
+  int32_t panRow_;
+  int32_t panCol_;
+  FrameSteps steps_;
+  int32_t blocks_;
+};
+
 // The pixels of the frame drawn from the state (the leftmost 8 * (W / 8)
 // columns of the top 2 * (H / 2) rows). Picks the fastest implementation.
 void DrawRotozoom(const Texture& texture, const TrigTables& tables, const MotionState& motion,

@@ -15,8 +15,6 @@ namespace rollimar {
 
 namespace {
 
-constexpr int32_t kBlockPixels = 8;
-
 // Coordinates of eight neighbouring pixels of a row, one per lane.
 struct Lanes {
   __m256i rowCoord;
@@ -74,11 +72,8 @@ ROLLIMAR_AVX2_FN inline void CopyTexels(const Pixel* texels, __m256i indices, ui
 template <typename Pixel>
 ROLLIMAR_AVX2_FN void DrawPixelsAvx2(const Pixel* texels, const TrigTables& tables, const MotionState& motion,
                                      const FrameView& frame) {
-  const int32_t sine = tables.SinTable[motion.Angle];
-  const int32_t cosine = tables.CosTable[motion.Angle];
-  const FrameSteps steps = ComputeFrameSteps(sine, cosine, motion.Zoom);
-  const int32_t blocks = frame.width / kBlockPixels;
-  const int32_t half = frame.height / 2;
+  const FrameWalk walk(tables, motion, frame);
+  const FrameSteps steps = walk.Steps();
 
   // Lane k of a row's first block is k + 1 steps from the row start.
   const __m256i ordinals = _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 8);
@@ -90,8 +85,7 @@ ROLLIMAR_AVX2_FN void DrawPixelsAvx2(const Pixel* texels, const TrigTables& tabl
   const __m256i colBlockStep = _mm256_set1_epi32(static_cast<int32_t>(steps.ColDelta * kBlockPixels));
 
   const auto rowLanes = [&](int32_t y) ROLLIMAR_AVX2_FN {
-    const RowStart start =
-        ComputeRowStart(sine, cosine, motion.Zoom, frame.width, y - half, motion.PanRow, motion.PanCol);
+    const RowStart start = walk.Row(y);
     return Lanes{_mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(start.RowCoord)), rowOffsets),
                  _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(start.ColCoord)), colOffsets)};
   };
@@ -101,12 +95,12 @@ ROLLIMAR_AVX2_FN void DrawPixelsAvx2(const Pixel* texels, const TrigTables& tabl
   // few cache sets, so a row on its own evicts the lines that the next row
   // would use again; drawn in step, the second row finds them still there.
   // The loops cover 2 * (H / 2) rows, always an even count.
-  for (int32_t y = 0; y < 2 * half; y += 2) {
+  for (int32_t y = 0; y < walk.Rows(); y += 2) {
     Lanes upper = rowLanes(y);
     Lanes lower = rowLanes(y + 1);
     uint8_t* upperOut = frame.pixels + static_cast<std::ptrdiff_t>(y) * frame.stride;
     uint8_t* lowerOut = upperOut + frame.stride;
-    for (int32_t block = 0; block < blocks; ++block) {
+    for (int32_t block = 0; block < walk.Blocks(); ++block) {
       const __m256i upperIndices = TexelIndices(upper);
       const __m256i lowerIndices = TexelIndices(lower);
       Advance(upper, rowBlockStep, colBlockStep);
