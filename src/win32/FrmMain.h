@@ -37,6 +37,7 @@ class TROLLIMARSaver : public BaseWindow<TROLLIMARSaver> {
   bool Previewing() const noexcept { return previewParent_ != nullptr; }
 
   void FormCreate();
+  // Registers the window class and creates the window.
   void CreateParams();
   void IdleFrame();
   void DrawFrameRate();
@@ -51,7 +52,7 @@ class TROLLIMARSaver : public BaseWindow<TROLLIMARSaver> {
 
   HWND previewParent_;
   // A 1 ms system tick for the pacing waits and for timeGetTime.
-  UniqueTimePeriod timePeriod_;
+  UniqueTimePeriod timePeriod_{1};
   std::optional<HiddenCursor> hiddenCursor_;
   std::optional<SeededRandom> random_;
   TSaverSettings settings_{};
