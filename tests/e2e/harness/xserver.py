@@ -121,7 +121,9 @@ class XServer:
         return Image.load(path)
 
     def windows(self):
-        """The mapped top-level windows, topmost last."""
+        """The mapped top-level windows that can show something, topmost last.
+        InputOnly windows draw nothing (Wine's desktop process maps one over
+        the whole screen at times, around unmanaged full-screen windows)."""
         conn = self.conn
         net_name = conn.intern_atom("_NET_WM_NAME")
         utf8 = conn.intern_atom("UTF8_STRING")
@@ -132,7 +134,8 @@ class XServer:
             return found
         for window in children:
             try:
-                if window.get_attributes().map_state != X.IsViewable:
+                attributes = window.get_attributes()
+                if attributes.map_state != X.IsViewable or attributes.win_class == X.InputOnly:
                     continue
                 prop = window.get_full_property(net_name, utf8)
                 if prop is not None:
