@@ -4,6 +4,7 @@
 #include "app.h"
 
 #include <cwchar>
+#include <utility>
 #include <vector>
 
 #include "saver_error.h"
@@ -148,16 +149,13 @@ void Application::ReportHandlerError(const std::exception& error) {
 }
 
 // One box at a time: errors reported while a box is up (its modal loop runs
-// our window procedures) wait in the queue for the next turn of the loop.
+// our window procedures) wait in the queue until that box is closed.
 void Application::ShowReportedErrors() {
-  if (showingReported_) return;
-  showingReported_ = true;
   while (!reportedErrors_.empty()) {
     const std::string message = std::move(reportedErrors_.front());
     reportedErrors_.pop_front();
     ShowError(message);
   }
-  showingReported_ = false;
 }
 
 int Application::ShowMessageBox(std::string_view text, std::string_view caption, UINT flags) const {

@@ -35,8 +35,9 @@ class Application {
   // (Tab, arrows, Enter, Esc, accelerators); for windows with child controls.
   void SetDialogWindow(HWND dialog) noexcept { dialog_ = dialog; }
 
-  // Pumps messages and calls the idle handler until Terminate; an error from
-  // the idle handler is shown in the error box and the loop goes on.
+  // Pumps messages, shows the errors message handlers reported, and calls the
+  // idle handler until Terminate; an error from the idle handler is shown in
+  // the error box and the loop goes on.
   void Run();
 
   // Handles every queued message and returns when the queue is empty; a
@@ -72,7 +73,6 @@ class Application {
   HWND dialog_ = nullptr;
   bool terminated_ = false;
   std::deque<std::string> reportedErrors_;
-  bool showingReported_ = false;
 };
 
 // The screen's dots per inch. Windows keeps both axes equal; this reads the
