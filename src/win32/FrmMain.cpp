@@ -39,8 +39,7 @@ bool SystemFontIsShiftJis() {
 // A bitmap's default font for the frame-rate figure: 8-point "MS Sans Serif",
 // or on a Japanese double-byte system 9-point "ＭＳ Ｐゴシック" in Shift-JIS.
 UniqueFont CreateFigureFont() {
-  const WindowDc screen(nullptr);
-  const int dpi = ::GetDeviceCaps(screen.get(), LOGPIXELSY);
+  const int dpi = ScreenDpi();
   LOGFONTW font{};
   if (::GetSystemMetrics(SM_DBCSENABLED) != 0 && SystemFontIsShiftJis()) {
     font.lfHeight = -::MulDiv(9, dpi, 72);
@@ -180,10 +179,11 @@ void TROLLIMARSaver::PlanPresentation(int screenBitsPerPixel) {
   }
 }
 
-// The saver is a borderless top-most pop-up owned by the application window;
-// the preview a borderless child of the host's window.
+// Creates the window, with the parameters of its kind: the saver a borderless
+// top-most pop-up owned by the application window, the preview a borderless
+// child of the host's window.
 void TROLLIMARSaver::CreateParams() {
-  RegisterClass(kClassName, static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
+  RegisterWindowClass(kClassName, static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
   const std::wstring caption = ToWide(texts::kAppTitle);
   if (Previewing()) {
     CreateWindowOf(kClassName, caption.c_str(), 0, WS_CHILD | WS_CLIPSIBLINGS, windowRect_, previewParent_);

@@ -39,6 +39,7 @@ class TROLLIMARSaver : public BaseWindow<TROLLIMARSaver> {
   void BuildTexture(const Bitmap& capture);
   void CreateFrameBitmap(const Bitmap& capture);
   void PlanPresentation(int screenBitsPerPixel);
+  // Registers the window class and creates the window.
   void CreateParams();
   void IdleFrame();
   void DrawFrameRate(const std::string& figure);
@@ -53,7 +54,7 @@ class TROLLIMARSaver : public BaseWindow<TROLLIMARSaver> {
 
   HWND previewParent_;
   // A 1 ms system tick for the pacing waits and for timeGetTime.
-  UniqueTimePeriod timePeriod_;
+  UniqueTimePeriod timePeriod_{1};
   std::optional<HiddenCursor> hiddenCursor_;
   // The frame buffer the run draws into; the run goes first.
   std::optional<Bitmap> frameBitmap_;

@@ -54,23 +54,8 @@ constexpr RECT InGroup(int left, int top, int width, int height) {
   return Place(kGroupPlace.left + left, kGroupPlace.top + top, width, height);
 }
 
-int Scale(int value, int dpi) { return ::MulDiv(value, dpi, 96); }
-
-int ScreenDpi() {
-  const WindowDc screen(nullptr);
-  return ::GetDeviceCaps(screen.get(), LOGPIXELSX);
-}
-
-// GetDpiForWindow and AdjustWindowRectExForDpi exist from Windows 10 1607 on;
-// before that every window has the screen's dpi.
-int WindowDpi(HWND window) {
-  using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
-  static const auto getDpiForWindow = reinterpret_cast<GetDpiForWindowFn>(
-      reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
-  const UINT dpi = getDpiForWindow != nullptr ? getDpiForWindow(window) : 0;
-  return dpi != 0 ? static_cast<int>(dpi) : ScreenDpi();
-}
-
+// AdjustWindowRectExForDpi exists from Windows 10 1607 on; before that the
+// frame has the screen's dpi.
 void AdjustFrame(RECT& bounds, int dpi) {
   using AdjustForDpiFn = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
   static const auto adjustForDpi = reinterpret_cast<AdjustForDpiFn>(
@@ -79,10 +64,6 @@ void AdjustFrame(RECT& bounds, int dpi) {
     ::AdjustWindowRectEx(&bounds, kFormStyle, FALSE, kFormExStyle);
   }
 }
-
-// CreateFormFont scales by the screen's dpi; the dialog may stand on a
-// monitor with another one.
-UniqueFont FormFontFor(int dpi) { return CreateFormFont(::MulDiv(kFontHeight, dpi, ScreenDpi())); }
 
 // The width of a caption as a label draws it ("&" marks, not drawn).
 int CaptionWidth(HWND control, HFONT font) {
@@ -112,7 +93,7 @@ TFormOption::~TFormOption() {
 void TFormOption::Create() {
   INITCOMMONCONTROLSEX classes{sizeof classes, ICC_BAR_CLASSES};
   ::InitCommonControlsEx(&classes);
-  RegisterClass(kClassName, ::GetSysColorBrush(COLOR_BTNFACE));
+  RegisterWindowClass(kClassName, ::GetSysColorBrush(COLOR_BTNFACE));
   const std::wstring caption = ToWide(texts::kOptionCaption);
   // Owned by the hidden application window, so it gets no taskbar button.
   CreateWindowOf(kClassName, caption.c_str(), kFormExStyle, kFormStyle, Place(0, 0, kClientWidth, kClientHeight),
@@ -148,7 +129,7 @@ void TFormOption::Create() {
                        IDCANCEL, Place(182, 224, 75, 25));
 
   const int dpi = WindowDpi(Handle());
-  font_ = FormFontFor(dpi);
+  font_ = CreateFormFont(kFontHeight, dpi);
   Layout(dpi);
   RECT bounds{};
   ::GetWindowRect(Handle(), &bounds);
@@ -200,13 +181,13 @@ void TFormOption::Layout(int dpi) {
     ::SendMessageW(control.window, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
     const RECT& place = control.place;
     const int width =
-        control.fitsCaption ? CaptionWidth(control.window, font_.get()) : Scale(place.right - place.left, dpi);
-    ::SetWindowPos(control.window, nullptr, Scale(place.left, dpi), Scale(place.top, dpi), width,
-                   Scale(place.bottom - place.top, dpi), SWP_NOZORDER | SWP_NOACTIVATE);
+        control.fitsCaption ? CaptionWidth(control.window, font_.get()) : ScaleToDpi(place.right - place.left, dpi);
+    ::SetWindowPos(control.window, nullptr, ScaleToDpi(place.left, dpi), ScaleToDpi(place.top, dpi), width,
+                   ScaleToDpi(place.bottom - place.top, dpi), SWP_NOZORDER | SWP_NOACTIVATE);
   }
-  for (HWND bar : {TBWidth, TBFPS}) ::SendMessageW(bar, TBM_SETTHUMBLENGTH, Scale(kThumbLength, dpi), 0);
+  for (HWND bar : {TBWidth, TBFPS}) ::SendMessageW(bar, TBM_SETTHUMBLENGTH, ScaleToDpi(kThumbLength, dpi), 0);
 
-  RECT bounds = Place(0, 0, Scale(kClientWidth, dpi), Scale(kClientHeight, dpi));
+  RECT bounds = Place(0, 0, ScaleToDpi(kClientWidth, dpi), ScaleToDpi(kClientHeight, dpi));
   AdjustFrame(bounds, dpi);
   ::SetWindowPos(Handle(), nullptr, 0, 0, bounds.right - bounds.left, bounds.bottom - bounds.top,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -249,8 +230,9 @@ void TFormOption::TBFPSChange() {
   ::SetWindowTextW(LFPSInspect, ToWide(texts::FpsInspectText(fps)).c_str());
 }
 
-// A SaveSettings error skips Terminate: BaseWindow shows it in the error box
-// and the dialog stays open with its values, for OK or Cancel again.
+// A SaveSettings error skips Terminate: BaseWindow hands it to the message
+// loop, which shows it in the error box, and the dialog stays open with its
+// values, for OK or Cancel again.
 void TFormOption::BOkClick() {
   settings_.Width = kStoredValues[kWidth].FromPosition(Position(TBWidth));
   settings_.Height = HeightForWidth(settings_.Width);
@@ -342,7 +324,7 @@ LRESULT TFormOption::OnNextDialogControl(WPARAM wParam, LPARAM lParam) {
 LRESULT TFormOption::OnDpiChanged(WPARAM wParam, LPARAM lParam) {
   const int dpi = HIWORD(wParam);
   // The old font goes only after every control has the new one.
-  UniqueFont previous = std::exchange(font_, FormFontFor(dpi));
+  UniqueFont previous = std::exchange(font_, CreateFormFont(kFontHeight, dpi));
   Layout(dpi);
   const auto* suggested = reinterpret_cast<const RECT*>(lParam);
   ::SetWindowPos(Handle(), nullptr, suggested->left, suggested->top, 0, 0,

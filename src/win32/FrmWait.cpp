@@ -15,17 +15,12 @@ constexpr int kClientHeight = 40;
 // The message label's place and size inside the client area.
 constexpr RECT kLabel{8, 14, 8 + 176, 14 + 12};
 
-int ScreenDpi() {
-  const WindowDc screen(nullptr);
-  return ::GetDeviceCaps(screen.get(), LOGPIXELSY);
-}
-
 }  // namespace
 
-TFormWait::TFormWait(Application& app) : BaseWindow(app), dpi_(ScreenDpi()), font_(CreateFormFont(-12)) {
-  RegisterClass(kClassName, ::GetSysColorBrush(COLOR_BTNFACE));
-  const int width = ::MulDiv(kClientWidth, dpi_, 96);
-  const int height = ::MulDiv(kClientHeight, dpi_, 96);
+TFormWait::TFormWait(Application& app) : BaseWindow(app), dpi_(ScreenDpi()), font_(CreateFormFont(-12, dpi_)) {
+  RegisterWindowClass(kClassName, ::GetSysColorBrush(COLOR_BTNFACE));
+  const int width = ScaleToDpi(kClientWidth, dpi_);
+  const int height = ScaleToDpi(kClientHeight, dpi_);
   const int left = (::GetSystemMetrics(SM_CXSCREEN) - width) / 2;
   const int top = (::GetSystemMetrics(SM_CYSCREEN) - height) / 2;
   const std::wstring caption = ToWide(texts::kWaitCaption);
@@ -60,8 +55,8 @@ LRESULT TFormWait::OnPaint() {
   ::GetClientRect(Handle(), &client);
   ::DrawEdge(paint.get(), &client, EDGE_RAISED, BF_RECT);
 
-  RECT label{::MulDiv(kLabel.left, dpi_, 96), ::MulDiv(kLabel.top, dpi_, 96), ::MulDiv(kLabel.right, dpi_, 96),
-             ::MulDiv(kLabel.bottom, dpi_, 96)};
+  RECT label{ScaleToDpi(kLabel.left, dpi_), ScaleToDpi(kLabel.top, dpi_), ScaleToDpi(kLabel.right, dpi_),
+             ScaleToDpi(kLabel.bottom, dpi_)};
   const SelectedObject font(paint.get(), font_.get());
   ::SetBkMode(paint.get(), TRANSPARENT);
   ::SetTextColor(paint.get(), ::GetSysColor(COLOR_WINDOWTEXT));

@@ -56,7 +56,7 @@ int RunProgram() {
 
   switch (DecideMode(Argument(1))) {
     case SaverMode::Refuse:
-      app.MessageBox(texts::kPasswordRefusal, texts::kPasswordRefusalCaption, MB_ICONSTOP | MB_OK);
+      app.ShowMessageBox(texts::kPasswordRefusal, texts::kPasswordRefusalCaption, MB_ICONSTOP | MB_OK);
       return 0;
 
     case SaverMode::Preview: {

@@ -1,9 +1,10 @@
 // Application: the hidden owner window, the message loop with the idle
-// handler, Terminate and the standard error box; the forms' font and the text
-// of system errors.
+// handler, Terminate and the standard error box; the screen's dpi, the forms'
+// font and the text of system errors.
 #include "app.h"
 
 #include <cwchar>
+#include <utility>
 #include <vector>
 
 #include "saver_error.h"
@@ -94,6 +95,7 @@ Application::Application(std::string_view title) : title_(ToWide(title)) {
 void Application::Run() {
   while (!terminated_) {
     ProcessMessages();
+    ShowReportedErrors();
     if (terminated_) break;
     if (!idle_) {
       ::WaitMessage();
@@ -140,17 +142,48 @@ void Application::ShowError(std::string_view message) const {
   if (active != nullptr && ::IsWindow(active)) ::SetActiveWindow(active);
 }
 
-int Application::MessageBox(std::string_view text, std::string_view caption, UINT flags) const {
+void Application::ReportHandlerError(const std::exception& error) {
+  reportedErrors_.emplace_back(error.what());
+  // Wakes a loop that waits for messages.
+  ::PostMessageW(window_.get(), WM_NULL, 0, 0);
+}
+
+// One box at a time: errors reported while a box is up (its modal loop runs
+// our window procedures) wait in the queue until that box is closed.
+void Application::ShowReportedErrors() {
+  while (!reportedErrors_.empty()) {
+    const std::string message = std::move(reportedErrors_.front());
+    reportedErrors_.pop_front();
+    ShowError(message);
+  }
+}
+
+int Application::ShowMessageBox(std::string_view text, std::string_view caption, UINT flags) const {
   const std::wstring wideText = ToWide(text);
   const std::wstring wideCaption = ToWide(caption);
   LoweredTopMosts lowered;
   return ::MessageBoxW(window_.get(), wideText.c_str(), wideCaption.c_str(), flags);
 }
 
-UniqueFont CreateFormFont(int height) {
+int ScreenDpi() {
+  const WindowDc screen(nullptr);
+  return ::GetDeviceCaps(screen.get(), LOGPIXELSY);
+}
+
+int WindowDpi(HWND window) {
+  using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
+  static const auto getDpiForWindow = reinterpret_cast<GetDpiForWindowFn>(
+      reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+  const UINT dpi = getDpiForWindow != nullptr ? getDpiForWindow(window) : 0;
+  return dpi != 0 ? static_cast<int>(dpi) : ScreenDpi();
+}
+
+int ScaleToDpi(int length, int dpi) { return ::MulDiv(length, dpi, 96); }
+
+UniqueFont CreateFormFont(int height, int dpi) {
   const WindowDc screen(nullptr);
   LOGFONTW font{};
-  font.lfHeight = ::MulDiv(height, ::GetDeviceCaps(screen.get(), LOGPIXELSY), 96);
+  font.lfHeight = ScaleToDpi(height, dpi);
   font.lfCharSet = SHIFTJIS_CHARSET;
   FaceSearch face = FindShiftJisFace(screen.get(), kFormFace);
   if (!face.found) face = FindShiftJisFace(screen.get(), L"");
@@ -163,7 +196,7 @@ UniqueFont CreateFormFont(int height) {
     metrics.cbSize = sizeof metrics;
     if (::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) {
       font = metrics.lfMessageFont;
-      font.lfHeight = ::MulDiv(height, ::GetDeviceCaps(screen.get(), LOGPIXELSY), 96);
+      font.lfHeight = ScaleToDpi(height, dpi);
     }
   }
   UniqueFont handle(::CreateFontIndirectW(&font));
@@ -190,6 +223,9 @@ std::string SystemErrorText(DWORD code) {
   return ToUtf8(text);
 }
 
-void ThrowLastError() { throw SaverError(SystemErrorText(::GetLastError())); }
+SystemCallError::SystemCallError(DWORD code, std::source_location where)
+    : SaverError(SystemErrorText(code)), code_(code), where_(where) {}
+
+void ThrowLastError(std::source_location where) { throw SystemCallError(::GetLastError(), where); }
 
 }  // namespace rollimar

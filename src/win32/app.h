@@ -1,15 +1,18 @@
 // The application object of the Windows shell: the title, the hidden owner
 // window that keeps the program off the taskbar, the message loop with its
-// idle handler, and the standard error box. Also the form font and the error
-// of a failed system call.
+// idle handler, and the standard error box. Also the screen's dpi, the form
+// font and the error of a failed system call.
 #pragma once
 
+#include <deque>
 #include <exception>
 #include <functional>
+#include <source_location>
 #include <string>
 #include <string_view>
 
 #include "handles.h"
+#include "saver_error.h"
 
 namespace rollimar {
 
@@ -32,8 +35,9 @@ class Application {
   // (Tab, arrows, Enter, Esc, accelerators); for windows with child controls.
   void SetDialogWindow(HWND dialog) noexcept { dialog_ = dialog; }
 
-  // Pumps messages and calls the idle handler until Terminate; an error from
-  // the idle handler is shown in the error box and the loop goes on.
+  // Pumps messages, shows the errors message handlers reported, and calls the
+  // idle handler until Terminate; an error from the idle handler is shown in
+  // the error box and the loop goes on.
   void Run();
 
   // Handles every queued message and returns when the queue is empty; a
@@ -45,33 +49,69 @@ class Application {
   bool Terminated() const noexcept { return terminated_; }
 
   // The standard error box: the message with "." appended, the title as
-  // caption, the stop icon and OK, owned by the application window.
+  // caption, the stop icon and OK, owned by the application window. For the
+  // boundaries outside any window procedure (creation, the idle handler).
   void ShowError(const std::exception& error) const;
   void ShowError(std::string_view message) const;
 
+  // The error of a message handler: its box is shown by the message loop once
+  // the window procedure has returned, never inside it, so that a handler
+  // failing again while the box is up (a paint under the box) cannot open box
+  // upon box; its error waits for the box before it to close.
+  void ReportHandlerError(const std::exception& error);
+
   // A modal box owned by the application window (UTF-8 texts).
-  int MessageBox(std::string_view text, std::string_view caption, UINT flags) const;
+  int ShowMessageBox(std::string_view text, std::string_view caption, UINT flags) const;
 
  private:
   void Dispatch(MSG& message);
+  void ShowReportedErrors();
 
   std::wstring title_;
   UniqueWindow window_;
   std::function<void()> idle_;
   HWND dialog_ = nullptr;
   bool terminated_ = false;
+  std::deque<std::string> reportedErrors_;
 };
 
+// The screen's dots per inch. Windows keeps both axes equal; this reads the
+// vertical one, which font heights go by.
+int ScreenDpi();
+
+// The dpi of the monitor a window stands on, where the system tells it
+// (Windows 10 1607 on); elsewhere the screen's.
+int WindowDpi(HWND window);
+
+// A length laid out at 96 dpi, at `dpi`.
+int ScaleToDpi(int length, int dpi);
+
 // The forms' font: "MS UI Gothic", Shift-JIS, `height` pixels at 96 dpi
-// (negative: character height), scaled to the screen's dpi. Where that face
-// is missing, another Shift-JIS face, else the system's message font.
-UniqueFont CreateFormFont(int height);
+// (negative: character height), scaled to `dpi`. Where that face is missing,
+// another Shift-JIS face, else the system's message font.
+UniqueFont CreateFormFont(int height, int dpi = ScreenDpi());
 
 // The system's message text for an error code, UTF-8, without a trailing
 // full stop or line break.
 std::string SystemErrorText(DWORD code);
 
-// Throws SaverError with the text of GetLastError().
-[[noreturn]] void ThrowLastError();
+// A failed system call: the system's message for its error code, as the user
+// sees it, and where in our code the call was made, for whoever debugs it.
+class SystemCallError : public SaverError {
+ public:
+  SystemCallError(DWORD code, std::source_location where);
+
+  DWORD code() const noexcept { return code_; }
+  // The function, file and line of the failed call.
+  const std::source_location& where() const noexcept { return where_; }
+
+ private:
+  DWORD code_;
+  std::source_location where_;
+};
+
+// Throws SystemCallError with the code of GetLastError() and the place of the
+// caller.
+[[noreturn]] void ThrowLastError(std::source_location where = std::source_location::current());
 
 }  // namespace rollimar

@@ -1,6 +1,7 @@
 // Move-only owners for the Win32 resources the shell holds, one per cleanup
 // rule and named after how they free: CloseHandle, RegCloseKey, DeleteObject,
 // DeleteDC, ReleaseDC, selecting the previous object back, timeEndPeriod.
+// One owner template does the moves; each rule is a small storage record.
 #pragma once
 
 #ifndef WIN32_LEAN_AND_MEAN
@@ -23,41 +24,75 @@
 
 namespace rollimar {
 
-// Owns one value of type T that Traits::Free releases; a null value is owned
-// by nobody. put() hands the address to an API that writes a new value out.
-template <typename T, typename Traits>
-class UniqueResource {
+// Owns what one Storage holds and frees it exactly once. A Storage is a small
+// copyable record of the resource's state: it default-constructs to "holds
+// nothing", its own constructors acquire, Valid() tells whether it holds
+// something and Free() gives that back. The owner adds what every owner
+// needs and no storage should write again: moves that leave the source
+// empty, reset, the destructor, and a test for emptiness.
+template <typename Storage>
+class UniqueAny : public Storage {
  public:
-  UniqueResource() noexcept = default;
-  explicit UniqueResource(T value) noexcept : value_(value) {}
-  UniqueResource(UniqueResource&& other) noexcept : value_(other.release()) {}
-  UniqueResource& operator=(UniqueResource&& other) noexcept {
-    if (this != &other) reset(other.release());
+  using Storage::Storage;
+  UniqueAny() noexcept = default;
+  UniqueAny(UniqueAny&& other) noexcept : Storage(other.Take()) {}
+  UniqueAny& operator=(UniqueAny&& other) noexcept {
+    if (this != &other) {
+      reset();
+      Storage::operator=(other.Take());
+    }
     return *this;
   }
-  UniqueResource(const UniqueResource&) = delete;
-  UniqueResource& operator=(const UniqueResource&) = delete;
-  ~UniqueResource() { reset(); }
+  UniqueAny(const UniqueAny&) = delete;
+  UniqueAny& operator=(const UniqueAny&) = delete;
+  ~UniqueAny() { reset(); }
+
+  explicit operator bool() const noexcept { return this->Valid(); }
+
+  // Frees what is held now; the owner then holds nothing.
+  void reset() noexcept {
+    if (this->Valid()) this->Free();
+    Storage::operator=(Storage{});
+  }
+
+ protected:
+  Storage Take() noexcept { return std::exchange(static_cast<Storage&>(*this), Storage{}); }
+};
+
+// The storage of one handle value that Traits::Free releases; a null value is
+// owned by nobody.
+template <typename T, typename Traits>
+class HandleStorage {
+ public:
+  HandleStorage() noexcept = default;
+  explicit HandleStorage(T value) noexcept : value_(value) {}
 
   T get() const noexcept { return value_; }
-  explicit operator bool() const noexcept { return value_ != T{}; }
 
-  // Gives up ownership without freeing.
-  T release() noexcept { return std::exchange(value_, T{}); }
+ protected:
+  bool Valid() const noexcept { return value_ != T{}; }
+  void Free() const noexcept { Traits::Free(value_); }
 
-  void reset(T value = T{}) noexcept {
-    T old = std::exchange(value_, value);
-    if (old != T{}) Traits::Free(old);
-  }
+  T value_{};
+};
 
-  // Frees the current value and returns the slot for an out parameter.
+// An owner of one handle value, which can also hand it over: release() gives
+// it up without freeing, reset(value) takes a new one, put() frees the
+// current one and returns the slot for an API that writes a new value out.
+template <typename T, typename Traits>
+class UniqueResource : public UniqueAny<HandleStorage<T, Traits>> {
+  using Owner = UniqueAny<HandleStorage<T, Traits>>;
+
+ public:
+  using Owner::Owner;
+  using Owner::reset;
+
+  T release() noexcept { return this->Take().get(); }
+  void reset(T value) noexcept { Owner::operator=(Owner(value)); }
   T* put() noexcept {
     reset();
-    return &value_;
+    return &this->value_;
   }
-
- private:
-  T value_{};
 };
 
 namespace handle_traits {
@@ -99,45 +134,30 @@ using UniqueMemoryDc = UniqueResource<HDC, handle_traits::DeleteDC>;
 // when the system destroys the window first (e.g. with its parent).
 using UniqueWindow = UniqueResource<HWND, handle_traits::DestroyWindow>;
 
-// A DC from GetDC, released with ReleaseDC on the same window (0 = the screen).
+namespace handle_storage {
+
+// A DC from GetDC (or GetDCEx), released with ReleaseDC on the same window
+// (null: the screen).
 class WindowDc {
  public:
   WindowDc() noexcept = default;
   explicit WindowDc(HWND window) noexcept : window_(window), dc_(::GetDC(window)) {}
   // GetDCEx with the given DCX_ flags and no clip region.
   WindowDc(HWND window, DWORD flags) noexcept : window_(window), dc_(::GetDCEx(window, nullptr, flags)) {}
-  WindowDc(WindowDc&& other) noexcept
-      : window_(std::exchange(other.window_, nullptr)), dc_(std::exchange(other.dc_, nullptr)) {}
-  WindowDc& operator=(WindowDc&& other) noexcept {
-    if (this != &other) {
-      reset();
-      window_ = std::exchange(other.window_, nullptr);
-      dc_ = std::exchange(other.dc_, nullptr);
-    }
-    return *this;
-  }
-  WindowDc(const WindowDc&) = delete;
-  WindowDc& operator=(const WindowDc&) = delete;
-  ~WindowDc() { reset(); }
 
   HDC get() const noexcept { return dc_; }
   HWND window() const noexcept { return window_; }
-  explicit operator bool() const noexcept { return dc_ != nullptr; }
 
-  void reset() noexcept {
-    if (dc_ != nullptr) ::ReleaseDC(window_, dc_);
-    dc_ = nullptr;
-    window_ = nullptr;
-  }
+ protected:
+  bool Valid() const noexcept { return dc_ != nullptr; }
+  void Free() const noexcept { ::ReleaseDC(window_, dc_); }
 
  private:
   HWND window_ = nullptr;
   HDC dc_ = nullptr;
 };
 
-// Selects a GDI object into a DC and selects the previous one back when it
-// goes. Declare it after the owners of both the DC and the object, so that it
-// is destroyed first.
+// A GDI object selected into a DC, and the one it replaced, which goes back.
 class SelectedObject {
  public:
   SelectedObject() noexcept = default;
@@ -146,38 +166,21 @@ class SelectedObject {
     if (previous_ == HGDI_ERROR) previous_ = nullptr;
     if (previous_ == nullptr) dc_ = nullptr;
   }
-  SelectedObject(SelectedObject&& other) noexcept
-      : dc_(std::exchange(other.dc_, nullptr)), previous_(std::exchange(other.previous_, nullptr)) {}
-  SelectedObject& operator=(SelectedObject&& other) noexcept {
-    if (this != &other) {
-      reset();
-      dc_ = std::exchange(other.dc_, nullptr);
-      previous_ = std::exchange(other.previous_, nullptr);
-    }
-    return *this;
-  }
-  SelectedObject(const SelectedObject&) = delete;
-  SelectedObject& operator=(const SelectedObject&) = delete;
-  ~SelectedObject() { reset(); }
 
   // The object that was selected before; null when the selection failed.
   HGDIOBJ previous() const noexcept { return previous_; }
-  explicit operator bool() const noexcept { return previous_ != nullptr; }
 
-  void reset() noexcept {
-    if (dc_ != nullptr) ::SelectObject(dc_, previous_);
-    dc_ = nullptr;
-    previous_ = nullptr;
-  }
+ protected:
+  bool Valid() const noexcept { return previous_ != nullptr; }
+  void Free() const noexcept { ::SelectObject(dc_, previous_); }
 
  private:
   HDC dc_ = nullptr;
   HGDIOBJ previous_ = nullptr;
 };
 
-// Selects a logical palette into a DC and selects the previous one back (with
-// the same background flag) when it goes. Same declaration order as
-// SelectedObject.
+// A logical palette selected into a DC, and the one it replaced, which goes
+// back with the same background flag.
 class SelectedPalette {
  public:
   SelectedPalette() noexcept = default;
@@ -187,31 +190,12 @@ class SelectedPalette {
         forceBackground_(forceBackground) {
     if (previous_ == nullptr) dc_ = nullptr;
   }
-  SelectedPalette(SelectedPalette&& other) noexcept
-      : dc_(std::exchange(other.dc_, nullptr)),
-        previous_(std::exchange(other.previous_, nullptr)),
-        forceBackground_(other.forceBackground_) {}
-  SelectedPalette& operator=(SelectedPalette&& other) noexcept {
-    if (this != &other) {
-      reset();
-      dc_ = std::exchange(other.dc_, nullptr);
-      previous_ = std::exchange(other.previous_, nullptr);
-      forceBackground_ = other.forceBackground_;
-    }
-    return *this;
-  }
-  SelectedPalette(const SelectedPalette&) = delete;
-  SelectedPalette& operator=(const SelectedPalette&) = delete;
-  ~SelectedPalette() { reset(); }
 
   HPALETTE previous() const noexcept { return previous_; }
-  explicit operator bool() const noexcept { return previous_ != nullptr; }
 
-  void reset() noexcept {
-    if (dc_ != nullptr) ::SelectPalette(dc_, previous_, forceBackground_ ? TRUE : FALSE);
-    dc_ = nullptr;
-    previous_ = nullptr;
-  }
+ protected:
+  bool Valid() const noexcept { return previous_ != nullptr; }
+  void Free() const noexcept { ::SelectPalette(dc_, previous_, forceBackground_ ? TRUE : FALSE); }
 
  private:
   HDC dc_ = nullptr;
@@ -219,34 +203,34 @@ class SelectedPalette {
   bool forceBackground_ = false;
 };
 
-// Raises the system timer resolution to 1 ms for as long as it lives, so that
-// timeGetTime and waits are accurate to the millisecond.
-class UniqueTimePeriod {
+// A raised system timer resolution, in milliseconds; 0 when none is held.
+class TimePeriod {
  public:
-  UniqueTimePeriod() noexcept : active_(::timeBeginPeriod(1) == TIMERR_NOERROR) {}
-  UniqueTimePeriod(UniqueTimePeriod&& other) noexcept : active_(std::exchange(other.active_, false)) {}
-  UniqueTimePeriod& operator=(UniqueTimePeriod&& other) noexcept {
-    if (this != &other) {
-      reset();
-      active_ = std::exchange(other.active_, false);
-    }
-    return *this;
-  }
-  UniqueTimePeriod(const UniqueTimePeriod&) = delete;
-  UniqueTimePeriod& operator=(const UniqueTimePeriod&) = delete;
-  ~UniqueTimePeriod() { reset(); }
+  TimePeriod() noexcept = default;
+  explicit TimePeriod(UINT periodMs) noexcept
+      : periodMs_(::timeBeginPeriod(periodMs) == TIMERR_NOERROR ? periodMs : 0) {}
 
-  // False when the system refused the 1 ms period.
-  bool active() const noexcept { return active_; }
+  // False when the system refused the period.
+  bool active() const noexcept { return periodMs_ != 0; }
 
-  void reset() noexcept {
-    if (active_) ::timeEndPeriod(1);
-    active_ = false;
-  }
+ protected:
+  bool Valid() const noexcept { return periodMs_ != 0; }
+  void Free() const noexcept { ::timeEndPeriod(periodMs_); }
 
  private:
-  bool active_ = false;
+  UINT periodMs_ = 0;
 };
+
+}  // namespace handle_storage
+
+// Declare a selection after the owners of both the DC and the object, so that
+// it is destroyed first.
+using WindowDc = UniqueAny<handle_storage::WindowDc>;
+using SelectedObject = UniqueAny<handle_storage::SelectedObject>;
+using SelectedPalette = UniqueAny<handle_storage::SelectedPalette>;
+// The system timer at the given resolution for as long as it lives (1 ms
+// makes timeGetTime and waits accurate to the millisecond).
+using UniqueTimePeriod = UniqueAny<handle_storage::TimePeriod>;
 
 // BeginPaint for WM_PAINT, EndPaint when it goes.
 class PaintDc {

@@ -1,6 +1,7 @@
-// Registry store: reads values of any size and type with RegQueryValueExW,
-// writes REG_SZ with RegSetValueExW. The folder key is opened with create on
-// every call; the section is only opened for reading and created for writing.
+// Registry store: reads in three steps (open the section, fetch the raw value
+// of any size and type with RegQueryValueExW, classify it in the core), writes
+// REG_SZ with RegSetValueExW. The folder key is opened with create on every
+// call; the section is only opened for reading and created for writing.
 #include "registry_store.h"
 
 #include "handles.h"
@@ -12,6 +13,19 @@
 #include <vector>
 
 namespace rollimar {
+
+static_assert(registry_type::kNone == REG_NONE);
+static_assert(registry_type::kSz == REG_SZ);
+static_assert(registry_type::kExpandSz == REG_EXPAND_SZ);
+static_assert(registry_type::kBinary == REG_BINARY);
+static_assert(registry_type::kDword == REG_DWORD);
+static_assert(registry_type::kDwordBigEndian == REG_DWORD_BIG_ENDIAN);
+static_assert(registry_type::kLink == REG_LINK);
+static_assert(registry_type::kMultiSz == REG_MULTI_SZ);
+static_assert(registry_type::kResourceList == REG_RESOURCE_LIST);
+static_assert(registry_type::kFullResourceDescriptor == REG_FULL_RESOURCE_DESCRIPTOR);
+static_assert(registry_type::kResourceRequirementsList == REG_RESOURCE_REQUIREMENTS_LIST);
+static_assert(registry_type::kQword == REG_QWORD);
 
 namespace {
 
@@ -29,16 +43,45 @@ UniqueHKey OpenFolder(HKEY root, const std::wstring& folderKey) {
 
 std::wstring SectionKey() { return ToWide(texts::kSectionKey); }
 
-// The text of REG_SZ data: up to the first NUL, or all of it when there is
-// none; a trailing odd byte is not part of any character.
-std::string TextOf(const std::vector<BYTE>& data) {
-  std::wstring text(data.size() / sizeof(wchar_t), L'\0');
-  std::copy_n(data.data(), text.size() * sizeof(wchar_t), reinterpret_cast<BYTE*>(text.data()));
-  text.resize(std::min(text.size(), text.find(L'\0')));
-  return ToUtf8(text);
+// A folder that cannot be opened or created holds no values, and a missing
+// section none either: every read then gives the default.
+UniqueHKey OpenSectionForReading(HKEY root, const std::wstring& folderKey) {
+  const UniqueHKey folder = OpenFolder(root, folderKey);
+  UniqueHKey section;
+  if (folder && ::RegOpenKeyExW(folder.get(), SectionKey().c_str(), 0, KEY_QUERY_VALUE, section.put()) !=
+                    ERROR_SUCCESS) {
+    section.reset();
+  }
+  return section;
 }
 
 }  // namespace
+
+std::optional<RegistryValue> QueryRegistryValue(HKEY key, std::string_view name) {
+  const std::wstring valueName = ToWide(name);
+  DWORD type = REG_NONE;
+  DWORD size = 0;
+  LSTATUS status = ::RegQueryValueExW(key, valueName.c_str(), nullptr, &type, nullptr, &size);
+  if (status == ERROR_FILE_NOT_FOUND) return std::nullopt;
+  if (status != ERROR_SUCCESS && status != ERROR_MORE_DATA) throw SaverError(texts::FetchErrorText(name));
+
+  // The value may grow between the size query and the fetch: ask again with
+  // the size the failed fetch reports until the data fits.
+  RegistryValue value;
+  while (size != 0) {
+    value.data.resize(size);
+    DWORD fetched = size;
+    status = ::RegQueryValueExW(key, valueName.c_str(), nullptr, &type, value.data.data(), &fetched);
+    if (status == ERROR_SUCCESS) {
+      value.data.resize(fetched);
+      break;
+    }
+    if (status != ERROR_MORE_DATA) throw SaverError(texts::FetchErrorText(name));
+    size = std::max<DWORD>(fetched, size * 2);
+  }
+  value.type = type;
+  return value;
+}
 
 RegistryStore::RegistryStore() : RegistryStore(HKEY_CURRENT_USER, texts::kFolderKey) {}
 
@@ -46,41 +89,9 @@ RegistryStore::RegistryStore(HKEY__* root, std::string_view folderKey)
     : root_(root), folderKey_(ToWide(folderKey)) {}
 
 StoredRead RegistryStore::Read(std::string_view name) {
-  // A folder that cannot be opened or created holds no values: every read
-  // gives the default, as a missing section does.
-  const UniqueHKey folder = OpenFolder(root_, folderKey_);
-  if (!folder) return {};
-  UniqueHKey section;
-  if (::RegOpenKeyExW(folder.get(), SectionKey().c_str(), 0, KEY_QUERY_VALUE, section.put()) !=
-      ERROR_SUCCESS) {
-    return {};
-  }
-
-  const std::wstring valueName = ToWide(name);
-  DWORD type = REG_NONE;
-  DWORD size = 0;
-  LSTATUS status = ::RegQueryValueExW(section.get(), valueName.c_str(), nullptr, &type, nullptr, &size);
-  if (status == ERROR_FILE_NOT_FOUND) return {};
-  if (status != ERROR_SUCCESS && status != ERROR_MORE_DATA) throw SaverError(texts::FetchErrorText(name));
-
-  // The value may grow between the size query and the fetch: ask again with
-  // the size the failed fetch reports until the data fits.
-  std::vector<BYTE> data;
-  while (size != 0) {
-    data.resize(size);
-    DWORD fetched = size;
-    status = ::RegQueryValueExW(section.get(), valueName.c_str(), nullptr, &type, data.data(), &fetched);
-    if (status == ERROR_SUCCESS) {
-      data.resize(fetched);
-      break;
-    }
-    if (status != ERROR_MORE_DATA) throw SaverError(texts::FetchErrorText(name));
-    size = std::max<DWORD>(fetched, size * 2);
-  }
-
-  if (data.empty()) return {StoredRead::Kind::Empty, {}};
-  if (type != REG_SZ && type != REG_EXPAND_SZ) return {StoredRead::Kind::OtherType, {}};
-  return {StoredRead::Kind::Text, TextOf(data)};
+  const UniqueHKey section = OpenSectionForReading(root_, folderKey_);
+  if (!section) return ClassifyRegistryValue(std::nullopt);
+  return ClassifyRegistryValue(QueryRegistryValue(section.get(), name));
 }
 
 void RegistryStore::Write(std::string_view name, std::string_view text) {

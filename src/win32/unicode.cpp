@@ -1,7 +1,9 @@
-// UTF-8 <-> UTF-16 through MultiByteToWideChar / WideCharToMultiByte.
+// UTF-8 to UTF-16 through MultiByteToWideChar; UTF-16 to UTF-8 by the core's
+// conversion, the one that registry texts take too.
 #include "unicode.h"
 
 #include "handles.h"
+#include "utf16.h"
 
 #include <climits>
 #include <stdexcept>
@@ -28,13 +30,8 @@ std::wstring ToWide(std::string_view utf8) {
 }
 
 std::string ToUtf8(std::wstring_view utf16) {
-  if (utf16.empty()) return {};
-  const int inLength = CheckedLength(utf16.size());
-  const int outLength =
-      ::WideCharToMultiByte(CP_UTF8, 0, utf16.data(), inLength, nullptr, 0, nullptr, nullptr);
-  std::string utf8(static_cast<std::size_t>(outLength), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, utf16.data(), inLength, utf8.data(), outLength, nullptr, nullptr);
-  return utf8;
+  // wchar_t is a UTF-16 code unit on Windows.
+  return Utf16ToUtf8(std::u16string(utf16.begin(), utf16.end()));
 }
 
 }  // namespace rollimar

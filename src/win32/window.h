@@ -1,6 +1,7 @@
 // BaseWindow: the window procedure of every window class of the program. It
 // keeps `this` in the window from WM_NCCREATE on, forwards each message to the
-// derived class's HandleMessage, and reports any error a handler throws.
+// derived class's HandleMessage, and hands any error a handler throws to the
+// application, whose message loop shows it once the procedure has returned.
 #pragma once
 
 #include <exception>
@@ -31,7 +32,7 @@ class BaseWindow {
 
   // Registers the class once per process (a second registration of the same
   // name fails harmlessly with ERROR_CLASS_ALREADY_EXISTS).
-  static void RegisterClass(const wchar_t* className, HBRUSH background, UINT style = 0) {
+  static void RegisterWindowClass(const wchar_t* className, HBRUSH background, UINT style = 0) {
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
     wc.style = style;
@@ -77,7 +78,7 @@ class BaseWindow {
     try {
       return self->HandleMessage(message, wParam, lParam);
     } catch (const std::exception& error) {
-      self->app_.ShowError(error);
+      self->app_.ReportHandlerError(error);
       return ::DefWindowProcW(window, message, wParam, lParam);
     }
   }

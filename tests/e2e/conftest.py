@@ -1,7 +1,11 @@
 """Fixtures of the end-to-end tests: one Wine session and its displays for
-the whole run, and per test a rig for one architecture of the saver."""
+the whole run, and per test a rig for one architecture of the saver.
+
+ROLLIMAR_E2E_SHUFFLE=SEED runs the tests in an order shuffled with that seed,
+to show that none depends on another having run first."""
 
 import os
+import random
 import signal
 
 import pytest
@@ -19,12 +23,31 @@ def pytest_configure(config):
     signal.signal(signal.SIGTERM, _interrupt)
 
 
+def pytest_report_header(config):
+    seed = os.environ.get("ROLLIMAR_E2E_SHUFFLE")
+    return f"tests shuffled with seed {seed!r} (ROLLIMAR_E2E_SHUFFLE)" if seed else None
+
+
+def pytest_collection_modifyitems(config, items):
+    seed = os.environ.get("ROLLIMAR_E2E_SHUFFLE")
+    if seed:
+        random.Random(seed).shuffle(items)
+
+
 def _arches():
     wanted = os.environ.get("ROLLIMAR_E2E_ARCHES", " ".join(harness.ARCHES)).split()
     unknown = set(wanted) - set(harness.ARCHES)
     if unknown:
         raise pytest.UsageError(f"ROLLIMAR_E2E_ARCHES: unknown {sorted(unknown)}")
     return wanted
+
+
+# Every test runs the saver's windows unmanaged: without a window manager a
+# managed window has no frame or close box, and gets the keyboard only while
+# the pointer is over it; unmanaged, Wine draws the frame and gives the focus
+# itself. One mode for the whole run, so that no test depends on where an
+# earlier one left the pointer.
+WINDOW_MODE_KEY = r"HKCU\Software\Wine\AppDefaults\ROLLIMAR.scr\X11 Driver"
 
 
 @pytest.fixture(scope="session")
@@ -34,9 +57,13 @@ def session():
     except harness.HarnessError as error:
         pytest.exit(str(error), returncode=3)
     try:
+        wine.reg("add", WINDOW_MODE_KEY, "/v", "Managed", "/d", "N", "/f")
         yield wine
     finally:
-        wine.close()
+        try:
+            wine.reg("delete", WINDOW_MODE_KEY, "/v", "Managed", "/f", check=False)
+        finally:
+            wine.close()
 
 
 @pytest.fixture(scope="session")

@@ -11,7 +11,6 @@ import pytest
 
 import harness
 from harness import BLACK, FOLDER_KEY, SECTION_KEY, WAIT_NOTICE_TITLE, wait_for
-from Xlib.ext import damage
 
 START_TIMEOUT = 30
 EXIT_TIMEOUT = 10
@@ -210,31 +209,6 @@ def test_ok_stores_all_six_values_again_after_the_key_went(rig, deleted):
 # ---------------------------------------------------------------- a value of a megabyte
 
 MEBI = 1 << 20
-GAP_MS = 5
-
-
-def frames_per_second(rig, window, seconds):
-    """The frames the saver puts on its window per second, counted with X
-    DAMAGE from outside (reports closer than GAP_MS belong to one frame)."""
-    conn = harness.xdisplay.Display(rig.screen.name)
-    try:
-        conn.damage_query_version()
-        conn.create_resource_object("window", window.id).damage_create(damage.DamageReportRawRectangles)
-        conn.sync()
-        stamps = []
-        deadline = time.monotonic() + seconds
-        while time.monotonic() < deadline:
-            if not conn.pending_events():
-                time.sleep(0.002)
-                continue
-            event = conn.next_event()
-            if event.type == conn.extension_event.DamageNotify:
-                if not stamps or (event.timestamp - stamps[-1]) & 0xFFFFFFFF > GAP_MS:
-                    stamps.append(event.timestamp)
-    finally:
-        conn.close()
-    span = ((stamps[-1] - stamps[0]) & 0xFFFFFFFF) / 1000 if len(stamps) > 1 else 0
-    return (len(stamps) - 1) / span if span else 0.0
 
 
 @pytest.mark.parametrize("unit", ["7", "abc"], ids=["digits", "letters"])
@@ -255,7 +229,7 @@ def test_megabyte_value_reads_as_the_default(rig, unit):
     box = shot.non_black_box()
     assert box is not None and box[2:] == (476, 356), f"frame box {box}, see {shot.path}"
     # The default cap of 35 (a 28 ms period), well apart from 20 and 50.
-    rate = frames_per_second(rig, window, 3)
+    rate = harness.frames_per_second(rig.screen.name, window.id, 3)
     assert 27 <= rate <= 40, f"{rate:.1f} frames per second"
     rig.screen.key("a")
     assert proc.wait(EXIT_TIMEOUT) == 0

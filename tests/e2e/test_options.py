@@ -48,18 +48,6 @@ TBS_AUTOTICKS, TBS_VERT, TBS_TOP, TBS_FIXEDLENGTH = 0x1, 0x2, 0x4, 0x40
 
 DEFAULTS = {"FPS": "35", "FullScreen": "1", "Resample": "1", "ShowFPS": "0", "StopSampleMode": "0", "Width": "400"}
 
-# Without a window manager Wine leaves the frame undrawn and the close box
-# missing; with the saver's windows unmanaged it draws them itself.
-FRAME_KEY = r"HKCU\Software\Wine\AppDefaults\ROLLIMAR.scr\X11 Driver"
-
-
-@pytest.fixture(scope="module", autouse=True)
-def frames_drawn_by_wine(session):
-    session.reg("add", FRAME_KEY, "/v", "Managed", "/d", "N", "/f")
-    yield
-    session.reg("delete", FRAME_KEY, "/v", "Managed", "/f", check=False)
-
-
 class Dialog:
     """One started dialog: its process and its controls by name."""
 

@@ -1,10 +1,15 @@
-// The registry store against the real registry of the Wine prefix. Each test
-// works under its own throwaway key of HKEY_CURRENT_USER and removes it again;
-// the one test of the real location puts back whatever was there before.
+// The registry store against the real registry of the Wine prefix: what only
+// the real registry can show (missing keys, values of any size and type as
+// the registry hands them over, the NUL written with each text, failed
+// writes). The classification of values and the settings rules are the
+// core's, tested natively. Each test works under its own throwaway key of
+// HKEY_CURRENT_USER and removes it again; the one test of the real location
+// puts back whatever was there before.
 #include "registry_store.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -98,38 +103,56 @@ TEST_F(RegistryStoreTest, MissingSectionGivesDefaultsAndCreatesOnlyTheFolder) {
   EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, SectionPath()));
 }
 
-TEST_F(RegistryStoreTest, ReadsEachKindOfData) {
-  using Kind = StoredRead::Kind;
+TEST_F(RegistryStoreTest, QueryGivesTypeAndBytesAsStored) {
   struct Case {
     std::wstring name;
     DWORD type;
     std::vector<BYTE> data;
-    Kind kind;
-    std::string text;
   };
   const std::wstring fortyFive = L"45";
   const std::vector<Case> cases = {
-      {L"Sz", REG_SZ, Bytes(std::wstring(L"40", 3)), Kind::Text, "40"},
-      {L"ExpandSz", REG_EXPAND_SZ, Bytes(std::wstring(L"%SystemRoot%", 13)), Kind::Text, "%SystemRoot%"},
-      {L"NoNul", REG_SZ, Bytes(L"40"), Kind::Text, "40"},
-      {L"OddByteCount", REG_SZ, Bytes(fortyFive, 3), Kind::Text, "4"},
-      {L"EmbeddedNul", REG_SZ, Bytes(std::wstring(L"4\0" L"5", 3)), Kind::Text, "4"},
-      {L"Japanese", REG_SZ, Bytes(std::wstring(L"\u8a2d\u5b9a", 3)), Kind::Text, "設定"},
-      {L"EmptySz", REG_SZ, {}, Kind::Empty, ""},
-      {L"EmptyDword", REG_DWORD, {}, Kind::Empty, ""},
-      {L"Dword", REG_DWORD, {40, 0, 0, 0}, Kind::OtherType, ""},
-      {L"MultiSz", REG_MULTI_SZ, Bytes(std::wstring(L"40\0", 4)), Kind::OtherType, ""},
-      {L"Binary", REG_BINARY, {1}, Kind::OtherType, ""},
+      {L"Sz", REG_SZ, Bytes(std::wstring(L"40", 3))},
+      {L"NoNul", REG_SZ, Bytes(L"40")},
+      {L"OddByteCount", REG_SZ, Bytes(fortyFive, 3)},
+      {L"EmbeddedNul", REG_SZ, Bytes(std::wstring(L"4\0" L"5", 3))},
+      {L"EmptySz", REG_SZ, {}},
+      {L"EmptyDword", REG_DWORD, {}},
+      {L"Dword", REG_DWORD, {40, 0, 0, 0}},
+      {L"Odd type", 0x12345, {1, 2, 3}},
   };
   for (const Case& c : cases) SetRaw(c.name, c.type, c.data);
 
-  RegistryStore store = Store();
+  const UniqueHKey section = Section();
   for (const Case& c : cases) {
     SCOPED_TRACE(ToUtf8(c.name));
-    const StoredRead read = store.Read(ToUtf8(c.name));
-    EXPECT_EQ(read.kind, c.kind);
-    EXPECT_EQ(read.text, c.text);
+    const std::optional<RegistryValue> value = QueryRegistryValue(section.get(), ToUtf8(c.name));
+    ASSERT_TRUE(value.has_value());
+    EXPECT_EQ(value->type, c.type);
+    // Wine adds the NUL that a string of whole characters was stored
+    // without; Windows hands the bytes over as they were stored.
+    std::vector<BYTE> withNul = c.data;
+    withNul.insert(withNul.end(), {0, 0});
+    const bool nulAdded = c.type == REG_SZ && c.data.size() % 2 == 0 && value->data == withNul;
+    if (!nulAdded) {
+      EXPECT_EQ(value->data, c.data);
+    }
   }
+  EXPECT_FALSE(QueryRegistryValue(section.get(), "Absent").has_value());
+}
+
+// The store reads through the core's classification.
+TEST_F(RegistryStoreTest, ReadClassifiesWhatItFetched) {
+  using Kind = StoredRead::Kind;
+  SetRaw(L"Japanese", REG_SZ, Bytes(std::wstring(L"\u8a2d\u5b9a", 3)));
+  SetRaw(L"EmptyDword", REG_DWORD, {});
+  SetRaw(L"Dword", REG_DWORD, {40, 0, 0, 0});
+
+  RegistryStore store = Store();
+  const StoredRead japanese = store.Read("Japanese");
+  EXPECT_EQ(japanese.kind, Kind::Text);
+  EXPECT_EQ(japanese.text, "設定");
+  EXPECT_EQ(store.Read("EmptyDword").kind, Kind::Empty);
+  EXPECT_EQ(store.Read("Dword").kind, Kind::OtherType);
   EXPECT_EQ(store.Read("Absent").kind, Kind::Missing);
 }
 
@@ -141,50 +164,6 @@ TEST_F(RegistryStoreTest, ReadsAMegabyteString) {
   const StoredRead read = Store().Read("FPS");
   ASSERT_EQ(read.kind, StoredRead::Kind::Text);
   EXPECT_EQ(read.text, ToUtf8(text));
-}
-
-TEST_F(RegistryStoreTest, EmptyDataOfAnyTypeAndUnexpandedTextLoad) {
-  SetRaw(L"FPS", REG_DWORD, {});
-  SetRaw(L"FullScreen", REG_BINARY, {});
-  SetRaw(L"ShowFPS", REG_SZ, Bytes(L"1"));
-  SetRaw(L"Width", REG_EXPAND_SZ, Bytes(std::wstring(L"480", 4)));
-
-  RegistryStore store = Store();
-  TSaverSettings settings;
-  LoadSettings(store, settings);
-
-  TSaverSettings expected = DefaultSettings();
-  expected.ShowFPS = true;
-  expected.Width = 480;
-  expected.Height = 360;
-  EXPECT_EQ(Fields(settings), Fields(expected));
-}
-
-TEST_F(RegistryStoreTest, WrongTypeStopsLoadingAtThatValue) {
-  const std::vector<std::pair<DWORD, std::vector<BYTE>>> badValues = {
-      {REG_DWORD, {1, 0, 0, 0}},
-      {REG_MULTI_SZ, Bytes(std::wstring(L"1\0", 3))},
-      {REG_BINARY, {1}},
-  };
-  for (const auto& [type, data] : badValues) {
-    SCOPED_TRACE(type);
-    SetRaw(L"FPS", REG_SZ, Bytes(std::wstring(L"49", 3)));
-    SetRaw(L"FullScreen", REG_SZ, Bytes(std::wstring(L"0", 2)));
-    SetRaw(L"Resample", type, data);
-    SetRaw(L"Width", REG_SZ, Bytes(std::wstring(L"640", 4)));
-
-    TSaverSettings settings{1, true, false, true, true, 7, 9};
-    RegistryStore store = Store();
-    try {
-      LoadSettings(store, settings);
-      ADD_FAILURE() << "no type error";
-    } catch (const SaverError& e) {
-      EXPECT_EQ(e.what(), texts::TypeErrorText("Resample"));
-    }
-    // FPS and FullScreen read (without limits), the rest as they were.
-    const TSaverSettings expected{49, false, false, true, true, 7, 9};
-    EXPECT_EQ(Fields(settings), Fields(expected));
-  }
 }
 
 TEST_F(RegistryStoreTest, SaveWritesSixStringsWithTheirNul) {
@@ -209,22 +188,6 @@ TEST_F(RegistryStoreTest, SaveWritesSixStringsWithTheirNul) {
     EXPECT_EQ(value.type, static_cast<DWORD>(REG_SZ));
     // Length + 1 characters: the text and its NUL.
     EXPECT_EQ(value.data, Bytes(std::wstring(text.c_str(), text.size() + 1)));
-  }
-}
-
-TEST_F(RegistryStoreTest, SaveThenLoadGivesTheSameRecord) {
-  RegistryStore store = Store();
-  int pattern = 0;
-  for (int32_t fps = 20; fps <= 50; fps += 5) {
-    for (int32_t width = 160; width <= 640; width += 80) {
-      const TSaverSettings saved{fps,         (pattern & 1) != 0, (pattern & 2) != 0, (pattern & 4) != 0,
-                                 (pattern & 8) != 0, width,       HeightForWidth(width)};
-      ++pattern;
-      SaveSettings(store, saved);
-      TSaverSettings loaded{0, false, false, false, false, 0, 0};
-      LoadSettings(store, loaded);
-      ASSERT_EQ(Fields(loaded), Fields(saved)) << "fps " << fps << " width " << width;
-    }
   }
 }
 

@@ -8,6 +8,7 @@
 // style, rectangle in client coordinates and, for track bars, position, range, line and page size, thumb length
 // and tick count, for buttons the check state. Exit code 1 when no visible window has the title.
 #include "handles.h"
+#include "unicode.h"
 // commctrl.h needs windows.h (from handles.h) first.
 #include <commctrl.h>
 
@@ -16,16 +17,6 @@
 
 namespace rollimar {
 namespace {
-
-std::string ToUtf8(const std::wstring& text) {
-  if (text.empty()) return {};
-  const int size =
-      ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<size_t>(size), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr,
-                        nullptr);
-  return out;
-}
 
 std::string Json(const std::wstring& text) {
   std::string out = "\"";

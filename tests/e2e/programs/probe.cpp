@@ -9,6 +9,7 @@
 // (STYLE in hexadecimal)
 // with "\n", "\t" and "\\" in TEXT escaped. Exit code 1 when nothing matched.
 #include "handles.h"
+#include "unicode.h"
 
 #include <cstdio>
 #include <cwchar>
@@ -17,16 +18,6 @@
 
 namespace rollimar {
 namespace {
-
-std::string ToUtf8(const std::wstring& text) {
-  if (text.empty()) return {};
-  int size = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                   nullptr, nullptr);
-  std::string out(static_cast<size_t>(size), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size,
-                        nullptr, nullptr);
-  return out;
-}
 
 std::string Escape(const std::string& text) {
   std::string out;

@@ -1,0 +1,36 @@
+"""The end-to-end harness: runs the real ROLLIMAR.scr under Wine on a private
+Xvfb and looks at it from outside, the way a user would see it. The end-to-end
+tests, the soak run and the saver measurement import it.
+
+One Wine prefix and one persistent wineserver serve a whole run; every
+display (depth and size) is its own Xvfb. Wine's explorer binds the display
+settings of the server's first display, so the server is restarted whenever
+the tests move to another display. Everything started here is stopped by its
+process id, also when a test fails.
+
+  processes  polling, stopping processes, their CPU time and memory
+  images     screenshots as pixels, the desktop picture, its colours
+  xserver    the private Xvfb servers, their windows and XTEST input
+  wine       the Wine prefix and server, Windows programs, the registry
+  rig        what one test works with: a display and one build's programs
+  frames     frames counted with X DAMAGE
+"""
+
+from .frames import GAP_MS, FrameCounter, frames_per_second
+from .images import (BLACK, BROWN, HOST_COLOUR, PURE_COLOURS, Image, desktop_colours_for, make_desktop_picture,
+                     to_565)
+from .paths import ARCHES, ROOT, SHOTS_DIR, artifact
+from .processes import HarnessError, cpu_seconds, holds_for, memory_kib, pid_alive, stop_pid, wait_for
+from .rig import HOST_TITLE, LAST_CHANCE_TITLE, REFUSAL_TITLE, SAVER_TITLE, WAIT_NOTICE_TITLE, Displays, Rig
+from .wine import (FOLDER_KEY, OPTIONS_TITLE, SECTION_KEY, SECTION_SUBKEY, WineSession, WinProcess, dialog_state,
+                   probe_texts, reg_export)
+from .xserver import XServer, XWindow
+
+__all__ = [
+    "ARCHES", "BLACK", "BROWN", "FOLDER_KEY", "GAP_MS", "HOST_COLOUR", "HOST_TITLE", "LAST_CHANCE_TITLE",
+    "OPTIONS_TITLE", "PURE_COLOURS", "REFUSAL_TITLE", "ROOT", "SAVER_TITLE", "SECTION_KEY", "SECTION_SUBKEY",
+    "SHOTS_DIR", "WAIT_NOTICE_TITLE", "Displays", "FrameCounter", "HarnessError", "Image", "Rig", "WinProcess",
+    "WineSession", "XServer", "XWindow", "artifact", "cpu_seconds", "desktop_colours_for", "dialog_state",
+    "frames_per_second", "holds_for", "make_desktop_picture", "memory_kib", "pid_alive", "probe_texts",
+    "reg_export", "stop_pid", "to_565", "wait_for",
+]

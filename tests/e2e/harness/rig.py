@@ -1,0 +1,131 @@
+"""The rig: what one test works with (the Wine session, a display, and the
+programs of one architecture), with the saver's windows as a user sees them,
+and the run's displays."""
+
+from __future__ import annotations
+
+from .images import BLACK, to_565
+from .paths import artifact
+from .processes import HarnessError, wait_for
+from .wine import SECTION_SUBKEY, probe_texts
+from .xserver import XServer
+
+SAVER_TITLE = "ROLLIMAR Saver"
+WAIT_NOTICE_TITLE = "FormWait"
+REFUSAL_TITLE = "エラー"
+LAST_CHANCE_TITLE = "アプリケーション エラー"
+HOST_TITLE = "Preview Host"
+
+
+class Displays:
+    """The run's Xvfb servers, one per depth and size, started when first
+    asked for and kept until the end of the run."""
+
+    def __init__(self, session):
+        self.session = session
+        self.servers = {}
+
+    def get(self, depth, width=1024, height=768):
+        key = (depth, width, height)
+        if key not in self.servers:
+            server = XServer(depth, width, height)
+            try:
+                server.put_desktop()
+            except BaseException:
+                server.stop()
+                raise
+            self.servers[key] = server
+        server = self.servers[key]
+        self.session.use_display(server)
+        return server
+
+    def close(self):
+        for server in self.servers.values():
+            server.stop()
+        self.servers.clear()
+
+
+class Rig:
+    """What one test works with: the session, a display, and the programs of
+    one architecture."""
+
+    def __init__(self, session, displays, arch):
+        self.session, self.displays, self.arch = session, displays, arch
+        self.scr = artifact(arch, "ROLLIMAR.scr")
+        self.screen = None
+
+    def program(self, name):
+        return artifact(self.arch, name)
+
+    def use(self, depth=24, width=1024, height=768):
+        """Chooses the display and starts from an empty settings section."""
+        self.session.kill_all()
+        self.screen = self.displays.get(depth, width, height)
+        self.session.reg_clear()
+        return self.screen
+
+    def finish(self):
+        self.session.kill_all()
+
+    def shot_name(self, what):
+        return f"{what}-{self.arch}"
+
+    # The saver.
+    def start_saver(self, *args):
+        return self.session.start(self.scr, *args)
+
+    def saver_window(self, proc, timeout=30):
+        """The full-screen saver window once it is up and the wait notice (if
+        any) has gone."""
+        screen = self.screen
+        def ready():
+            if not proc.alive():
+                raise AssertionError(f"the saver ended early with exit code {proc.returncode}")
+            found = screen.find(SAVER_TITLE, screen.covers_screen)
+            return found[0] if found and not screen.find(WAIT_NOTICE_TITLE) else None
+        return wait_for(ready, timeout, what="the full-screen saver window")
+
+    def shot_until(self, name, predicate, timeout, what):
+        """Takes screenshots (kept under NAME) until predicate(shot) holds, and
+        returns that shot."""
+        def take():
+            shot = self.screen.screenshot(self.shot_name(name))
+            return shot if predicate(shot) else None
+        return wait_for(take, timeout, interval=0.1, what=what)
+
+    def wait_drawing(self, name, timeout=10):
+        """A screenshot once the saver has drawn: the screen is no longer the
+        desktop (which a new window may show until it paints) and shows at
+        least two of its colours (not only the black background)."""
+        def drawn(shot):
+            return shot.rgb != self.screen.desktop_rgb and len(self.desktop_like(shot.colours())) >= 2
+        return self.shot_until(name, drawn, timeout, f"the saver drawing ({name})")
+
+    def desktop_like(self, colours):
+        """Those of colours that the desktop shows, as this depth gives them:
+        exact at 8 bits (palette entries), else compared as 5-6-5."""
+        desktop = self.screen.desktop_colours
+        if self.screen.depth == 8:
+            return {c for c in colours if c in desktop}
+        desktop565 = {to_565(c) for c in desktop}
+        return {c for c in colours if to_565(c) in desktop565}
+
+    def foreign_colours(self, colours):
+        """Colours that are neither the desktop's nor black."""
+        return {c for c in colours if c != BLACK} - self.desktop_like(colours)
+
+    def probe(self, title):
+        return probe_texts(self.session, self.program("probe.exe"), title)
+
+    def box_text(self, title):
+        """The message text of the box titled `title` (its static controls)."""
+        rows = self.probe(title)
+        return "\n".join(r["text"] for r in rows if r["kind"] == "child" and r["cls"].lower() == "static"
+                         and r["text"])
+
+    def set_value(self, name, kind, data=None):
+        """A value of any type in the settings section, written by setvalue.exe."""
+        args = [SECTION_SUBKEY, name, kind] + ([data] if data is not None else [])
+        code, out = self.session.run(self.program("setvalue.exe"), *args, timeout=30)
+        if code != 0:
+            raise HarnessError(f"setvalue.exe {' '.join(args)} failed with {code}: {out}")
