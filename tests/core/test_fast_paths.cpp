@@ -6,6 +6,7 @@
 
 #include <climits>
 #include <cstring>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -269,7 +270,14 @@ TEST_P(EnlargePaths, SameScreenForRandomFrames) {
   ExpectSameScreens(GetParam(), random);
 }
 
-INSTANTIATE_TEST_SUITE_P(SizePairs, EnlargePaths, testing::ValuesIn(kEnlargeSizes), EnlargeSizesName);
+// The shared sizes and the largest screen, whose buffer outgrows the cache.
+std::vector<EnlargeSizes> FastPathEnlargeSizes() {
+  std::vector<EnlargeSizes> sizes(std::begin(kEnlargeSizes), std::end(kEnlargeSizes));
+  sizes.push_back({400, 300, 3840, 2160, 0});
+  return sizes;
+}
+
+INSTANTIATE_TEST_SUITE_P(SizePairs, EnlargePaths, testing::ValuesIn(FastPathEnlargeSizes()), EnlargeSizesName);
 
 TEST(EnlargePaths, SameScreenForRandomSizePairs) {
   SKIP_WITHOUT_AVX2();
