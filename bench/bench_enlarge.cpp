@@ -15,7 +15,7 @@ namespace rollimar::bench {
 
 namespace {
 
-// A 5-6-5 frame of noise, so that no two neighbours are alike.
+// A 5-6-5 frame of noise.
 struct Frame {
   Frame(int32_t width, int32_t height) : words(static_cast<std::size_t>(width) * height) {
     std::mt19937 random(static_cast<uint32_t>(width * 3 + height));

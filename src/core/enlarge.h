@@ -59,6 +59,7 @@ class FrameEnlarger {
   // The portable path, on any CPU; the AVX2 path gives exactly its pixels.
   void EnlargePortable(const FrameView& frame, const XrgbView& screen);
 #if ROLLIMAR_HAVE_AVX2
+  // The AVX2 path; only where CpuHasAvx2() holds.
   void EnlargeAvx2(const FrameView& frame, const XrgbView& screen);
 #endif
 
