@@ -113,6 +113,12 @@ void SummaryReporter::Finalize() {
       }
       const Variant* other = FindVariant(group, target.versus);
       if (other == nullptr || other->median < 0) continue;
+      if (target.ratio == Ratio::AtMost) {
+        const double ratio = subject->median / other->median;
+        std::printf("target %s: %s / %s = %.2f, at most %.1f: %s\n", group.name.c_str(), subject->name.c_str(),
+                    other->name.c_str(), ratio, target.bound, ratio <= target.bound ? "met" : "MISSED");
+        continue;
+      }
       const double ratio = other->median / subject->median;
       std::printf("target %s: %s / %s = %.2f, at least %.1f: %s\n", group.name.c_str(), other->name.c_str(),
                   subject->name.c_str(), ratio, target.bound, ratio >= target.bound ? "met" : "MISSED");
@@ -136,6 +142,7 @@ int main(int argc, char** argv) {
 
   rollimar::bench::RegisterRenderBenchmarks();
   rollimar::bench::RegisterTextureBenchmarks();
+  rollimar::bench::RegisterEnlargeBenchmarks();
   benchmark::Initialize(&count, arguments.data());
   if (benchmark::ReportUnrecognizedArguments(count, arguments.data())) return 1;
   rollimar::bench::SummaryReporter reporter;

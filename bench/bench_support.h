@@ -14,10 +14,15 @@ namespace rollimar::bench {
 // How a group's medians are shown: per pixel of the work, or per call.
 enum class Unit { NanosecondsPerPixel, MicrosecondsPerCall };
 
+// Which way a ratio target points: a speed-up of at least the bound
+// (versus / variant), or a cost of at most the bound (variant / versus).
+enum class Ratio { AtLeast, AtMost };
+
 struct Target {
   std::string variant;  // the variant the target is about
-  std::string versus;   // empty: a bound on its own figure; else a ratio versus/variant
-  double bound;         // at most this figure, or at least this ratio
+  std::string versus;   // empty: a bound on its own figure; else a ratio to this variant
+  double bound;         // at most this figure, or the ratio's bound
+  Ratio ratio = Ratio::AtLeast;
 };
 
 // Registers the benchmark "<group>/<variant>". The first variant of a group is
@@ -28,6 +33,7 @@ void AddTarget(const std::string& group, const Target& target);
 
 void RegisterRenderBenchmarks();
 void RegisterTextureBenchmarks();
+void RegisterEnlargeBenchmarks();
 
 // Prints the medians of every group, the ratios to each group's first
 // variant and whether the targets were met.

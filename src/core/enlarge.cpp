@@ -1,14 +1,22 @@
-// The enlarging itself: each frame row is converted to XRGB once, spread over
-// the screen row through the column map, and screen rows that show the same
-// frame row again are copies of the one above.
+// The enlarging itself: the column and row maps, made once, and the portable
+// path, which works out the enlarged row a few dozen pixels at a time and
+// stores each piece to every screen row showing that frame row.
 #include "enlarge.h"
 
 #include <cassert>
 #include <cstring>
 
+#include "cpu_features.h"
+
 namespace rollimar {
 
 namespace {
+
+constexpr std::size_t kBlock = 8;
+
+// Screen pixels worked out at a time by the portable path: 128 bytes, so a
+// piece is two whole cache lines of an aligned screen row.
+constexpr std::size_t kPiece = 32;
 
 std::vector<int32_t> EnlargeMap(int32_t sourceLength, int32_t destLength) {
   std::vector<int32_t> map(static_cast<std::size_t>(destLength));
@@ -16,39 +24,77 @@ std::vector<int32_t> EnlargeMap(int32_t sourceLength, int32_t destLength) {
   return map;
 }
 
+// Stores `count` pixels of `piece` at `out` in `rows` rows `stride` apart.
+template <std::size_t Count>
+void StorePiece(const uint32_t* piece, std::size_t count, uint8_t* out, int32_t rows, std::ptrdiff_t stride) {
+  const std::size_t bytes = (Count == 0 ? count : Count) * sizeof(uint32_t);
+  for (int32_t r = 0; r < rows; ++r, out += stride) std::memcpy(out, piece, bytes);
+}
+
 }  // namespace
 
 FrameEnlarger::FrameEnlarger(int32_t frameWidth, int32_t frameHeight, int32_t screenWidth, int32_t screenHeight)
     : columns_(EnlargeMap(frameWidth, screenWidth)),
       rows_(EnlargeMap(frameHeight, screenHeight)),
-      sourceRow_(static_cast<std::size_t>(frameWidth)) {
+      sourceRow_(static_cast<std::size_t>(frameWidth) + kBlock - 1) {
   assert(CanEnlarge(frameWidth, frameHeight, screenWidth, screenHeight));
+  for (std::size_t x = 0; x + kBlock <= columns_.size(); x += kBlock) {
+    uint64_t offsets = 0;
+    for (std::size_t k = 0; k < kBlock; ++k) {
+      offsets |= static_cast<uint64_t>(columns_[x + k] - columns_[x]) << (8 * k);
+    }
+    blockFirst_.push_back(columns_[x]);
+    blockOffsets_.push_back(offsets);
+  }
 }
 
 void FrameEnlarger::Enlarge(const FrameView& frame, const XrgbView& screen) {
+#if ROLLIMAR_HAVE_AVX2
+  if (UseAvx2()) {
+    EnlargeAvx2(frame, screen);
+    return;
+  }
+#endif
+  EnlargePortable(frame, screen);
+}
+
+void FrameEnlarger::EnlargePortable(const FrameView& frame, const XrgbView& screen) {
   assert(frame.format == PixelFormat::pf16bit);
-  assert(static_cast<std::size_t>(frame.width) == sourceRow_.size() &&
+  assert(static_cast<std::size_t>(frame.width) + kBlock - 1 == sourceRow_.size() &&
          static_cast<std::size_t>(screen.width) == columns_.size() &&
          static_cast<std::size_t>(screen.height) == rows_.size());
-  const std::size_t rowBytes = columns_.size() * sizeof(uint32_t);
-  int32_t shownRow = -1;
-  for (int32_t y = 0; y < screen.height; ++y) {
-    uint8_t* const out = screen.pixels + y * screen.stride;
-    if (rows_[y] == shownRow) {
-      std::memcpy(out, out - screen.stride, rowBytes);
-      continue;
-    }
-    shownRow = rows_[y];
-    const uint8_t* const in = frame.pixels + shownRow * frame.stride;
-    for (std::size_t x = 0; x < sourceRow_.size(); ++x) {
+  // Locals, because the byte-wise stores below could alias any member.
+  const int32_t* const rows = rows_.data();
+  const int32_t* const columns = columns_.data();
+  uint32_t* const converted = sourceRow_.data();
+  const int32_t frameWidth = frame.width;
+  const std::size_t width = columns_.size();
+  const int32_t height = screen.height;
+  const std::ptrdiff_t stride = screen.stride;
+
+  for (int32_t y = 0; y < height;) {
+    const int32_t shown = rows[y];
+    int32_t end = y + 1;
+    while (end < height && rows[end] == shown) ++end;
+
+    const uint8_t* const in = frame.pixels + shown * frame.stride;
+    for (int32_t x = 0; x < frameWidth; ++x) {
       uint16_t pixel;
       std::memcpy(&pixel, in + 2 * x, sizeof pixel);
-      sourceRow_[x] = Xrgb8888From565(pixel);
+      converted[x] = Xrgb8888From565(pixel);
     }
-    for (std::size_t x = 0; x < columns_.size(); ++x) {
-      const uint32_t pixel = sourceRow_[columns_[x]];
-      std::memcpy(out + 4 * x, &pixel, sizeof pixel);
+
+    uint8_t* const top = screen.pixels + y * stride;
+    uint32_t piece[kPiece];
+    std::size_t x = 0;
+    for (; x + kPiece <= width; x += kPiece) {
+      for (std::size_t k = 0; k < kPiece; ++k) piece[k] = converted[columns[x + k]];
+      StorePiece<kPiece>(piece, kPiece, top + 4 * x, end - y, stride);
     }
+    const std::size_t rest = width - x;
+    for (std::size_t k = 0; k < rest; ++k) piece[k] = converted[columns[x + k]];
+    StorePiece<0>(piece, rest, top + 4 * x, end - y, stride);
+    y = end;
   }
 }
 

@@ -50,13 +50,29 @@ class FrameEnlarger {
   FrameEnlarger(int32_t frameWidth, int32_t frameHeight, int32_t screenWidth, int32_t screenHeight);
 
   // Enlarges a pf16bit frame of the planned size over a screen buffer of the
-  // planned size.
+  // planned size, writing every screen pixel once: through the AVX2 path
+  // where UseAvx2() holds, else through the portable one. Each frame row is
+  // converted once, and each stretch of its enlarged row is worked out once
+  // and stored to all the screen rows that show that frame row.
   void Enlarge(const FrameView& frame, const XrgbView& screen);
+
+  // The portable path, on any CPU; the AVX2 path gives exactly its pixels.
+  void EnlargePortable(const FrameView& frame, const XrgbView& screen);
+#if ROLLIMAR_HAVE_AVX2
+  // The AVX2 path; only where CpuHasAvx2() holds.
+  void EnlargeAvx2(const FrameView& frame, const XrgbView& screen);
+#endif
 
  private:
   std::vector<int32_t> columns_;
   std::vector<int32_t> rows_;
+  // One frame row in XRGB, with slack after it for whole-vector loads.
   std::vector<uint32_t> sourceRow_;
+  // The column map in blocks of eight screen columns: the first frame column
+  // of each block, and the eight columns' offsets from it (one byte each;
+  // enlarging moves on by at most one frame column per screen column).
+  std::vector<int32_t> blockFirst_;
+  std::vector<uint64_t> blockOffsets_;
 };
 
 }  // namespace rollimar

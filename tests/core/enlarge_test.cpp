@@ -1,12 +1,16 @@
 // Enlarging a 5-6-5 frame over a 32-bit screen: the nearest-pixel maps
 // against those the system's StretchBlt gave under Wine, the colour
-// conversion, and a whole small frame with padded rows.
+// conversion, a whole small frame with padded rows, and the portable path
+// against a per-pixel model over many size pairs.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
+#include <random>
 #include <vector>
 
 #include "enlarge.h"
+#include "enlarge_buffers.h"
 
 namespace rollimar {
 namespace {
@@ -109,6 +113,32 @@ TEST(Enlarge, WholeFrameWithPaddedRows) {
       const int32_t fx = EnlargedSourceIndex(x, kFrameWidth, kScreenWidth);
       const int32_t fy = EnlargedSourceIndex(y, kFrameHeight, kScreenHeight);
       EXPECT_EQ(got, Xrgb8888From565(frameWords[fy * 4 + fx])) << x << "," << y;
+    }
+  }
+}
+
+TEST(Enlarge, PortablePathMatchesThePerPixelModel) {
+  std::mt19937 random(11);
+  std::vector<EnlargeSizes> sizes(std::begin(kEnlargeSizes), std::end(kEnlargeSizes));
+  for (const EnlargeSizes& size : RandomEnlargeSizes(random, 100)) sizes.push_back(size);
+  for (const EnlargeSizes& size : sizes) {
+    SCOPED_TRACE(::testing::Message() << size.frameWidth << "x" << size.frameHeight << " over " << size.screenWidth
+                                      << "x" << size.screenHeight << " offset " << size.screenOffset);
+    FrameEnlarger enlarger(size.frameWidth, size.frameHeight, size.screenWidth, size.screenHeight);
+    EnlargeScreen screen(size.screenWidth, size.screenHeight, size.screenOffset, random);
+    const EnlargeScreen before = screen;
+    // Two frames through one enlarger: nothing of the first may stay.
+    for (int round = 0; round < 2; ++round) {
+      const EnlargeFrame frame(size.frameWidth, size.frameHeight, random);
+      enlarger.EnlargePortable(frame.view, screen.view);
+      for (int32_t y = 0; y < size.screenHeight; ++y) {
+        const int32_t frameY = EnlargedSourceIndex(y, size.frameHeight, size.screenHeight);
+        for (int32_t x = 0; x < size.screenWidth; ++x) {
+          const int32_t frameX = EnlargedSourceIndex(x, size.frameWidth, size.screenWidth);
+          ASSERT_EQ(screen.At(x, y), Xrgb8888From565(frame.Pixel(frameX, frameY))) << "(" << x << ", " << y << ")";
+        }
+      }
+      ASSERT_TRUE(screen.OutsideUnchanged(before));
     }
   }
 }

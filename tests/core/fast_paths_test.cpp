@@ -1,11 +1,13 @@
 // The CPU-specific paths against the portable ones: identical frames over
 // random motion states and frame sizes, identical textures over snapshot
-// sizes and colour masks, and the switch that picks between them.
+// sizes and colour masks, identical enlarged screens over random frames and
+// size pairs, and the switch that picks between them.
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string_view>
 #include <utility>
 #include <random>
@@ -13,6 +15,8 @@
 #include <vector>
 
 #include "cpu_features.h"
+#include "enlarge.h"
+#include "enlarge_buffers.h"
 #include "fast_paths.h"
 #include "rotozoom.h"
 #include "texture.h"
@@ -247,6 +251,52 @@ INSTANTIATE_TEST_SUITE_P(SnapshotSizes, AveragingPaths,
                                          SnapshotCase{2560, 2816}),
                          SnapshotCaseName);
 
+// Several random frames through one enlarger per size pair: the screens,
+// padding included, must be byte for byte the same.
+void ExpectSameScreens(const EnlargeSizes& size, std::mt19937& random) {
+  SCOPED_TRACE(::testing::Message() << size.frameWidth << "x" << size.frameHeight << " over " << size.screenWidth
+                                    << "x" << size.screenHeight << " offset " << size.screenOffset);
+  FrameEnlarger enlarger(size.frameWidth, size.frameHeight, size.screenWidth, size.screenHeight);
+  EnlargeScreen portable(size.screenWidth, size.screenHeight, size.screenOffset, random);
+  EnlargeScreen fast = portable;
+  for (int round = 0; round < 3; ++round) {
+    const EnlargeFrame frame(size.frameWidth, size.frameHeight, random);
+    enlarger.EnlargePortable(frame.view, portable.view);
+    enlarger.EnlargeAvx2(frame.view, fast.view);
+    ASSERT_TRUE(portable.words == fast.words) << "frame " << round;
+  }
+}
+
+class EnlargePaths : public testing::TestWithParam<EnlargeSizes> {};
+
+std::string EnlargeSizesName(const testing::TestParamInfo<EnlargeSizes>& info) {
+  const EnlargeSizes& size = info.param;
+  return std::to_string(size.frameWidth) + "x" + std::to_string(size.frameHeight) + "_over_" +
+         std::to_string(size.screenWidth) + "x" + std::to_string(size.screenHeight) + "_offset" +
+         std::to_string(size.screenOffset);
+}
+
+TEST_P(EnlargePaths, SameScreenForRandomFrames) {
+  SKIP_WITHOUT_AVX2();
+  std::mt19937 random(21);
+  ExpectSameScreens(GetParam(), random);
+}
+
+// The shared sizes and the largest screen, whose buffer outgrows the cache.
+std::vector<EnlargeSizes> FastPathEnlargeSizes() {
+  std::vector<EnlargeSizes> sizes(std::begin(kEnlargeSizes), std::end(kEnlargeSizes));
+  sizes.push_back({400, 300, 3840, 2160, 0});
+  return sizes;
+}
+
+INSTANTIATE_TEST_SUITE_P(SizePairs, EnlargePaths, testing::ValuesIn(FastPathEnlargeSizes()), EnlargeSizesName);
+
+TEST(EnlargePaths, SameScreenForRandomSizePairs) {
+  SKIP_WITHOUT_AVX2();
+  std::mt19937 random(22);
+  for (const EnlargeSizes& size : RandomEnlargeSizes(random, 300)) ExpectSameScreens(size, random);
+}
+
 TEST(FastPathDispatch, EveryChoiceGivesThePortableResult) {
   std::mt19937 random(5);
   const Texture texture = RandomTexture(random);
@@ -267,8 +317,17 @@ TEST(FastPathDispatch, EveryChoiceGivesThePortableResult) {
   std::vector<Texture> expectedTextures(snapshots.size());
   for (std::size_t i = 0; i < snapshots.size(); ++i) AverageTexturePortable(snapshots[i].view, expectedTextures[i]);
 
+  const EnlargeFrame smallFrame(400, 300, random);
+  FrameEnlarger enlarger(400, 300, 1366, 768);
+  const EnlargeScreen blankScreen(1366, 768, 0, random);
+  EnlargeScreen expectedScreen = blankScreen;
+  enlarger.EnlargePortable(smallFrame.view, expectedScreen.view);
+
   // With the AVX2 paths in use here, and off in the run under the
   // environment switch.
+  EnlargeScreen screen = blankScreen;
+  enlarger.Enlarge(smallFrame.view, screen.view);
+  EXPECT_TRUE(screen.words == expectedScreen.words) << "AVX2 in use: " << UseAvx2();
   FrameBuffer frame = blank;
   DrawRotozoom(texture, tables, motion, frame.view);
   EXPECT_TRUE(frame.bytes == expected.bytes) << "AVX2 in use: " << UseAvx2();

@@ -1,0 +1,100 @@
+// Buffers for the enlarging tests: a 5-6-5 frame of random pixels and a
+// screen buffer filled with noise beforehand, both with padding after every
+// row, the screen optionally starting off a 32-byte boundary, so that pixels
+// the enlarging must leave alone are compared too.
+#pragma once
+
+#include <cstdint>
+#include <cstddef>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "enlarge.h"
+
+namespace rollimar {
+
+struct EnlargeFrame {
+  EnlargeFrame(int32_t width, int32_t height, std::mt19937& random)
+      : bytes(static_cast<std::size_t>(2 * width + 6) * height) {
+    for (uint8_t& byte : bytes) byte = static_cast<uint8_t>(random());
+    view = FrameView{bytes.data(), 2 * width + 6, width, height, PixelFormat::pf16bit};
+  }
+  uint16_t Pixel(int32_t x, int32_t y) const {
+    uint16_t pixel;
+    std::memcpy(&pixel, bytes.data() + y * view.stride + 2 * x, sizeof pixel);
+    return pixel;
+  }
+  std::vector<uint8_t> bytes;
+  FrameView view;
+};
+
+struct EnlargeScreen {
+  static constexpr int32_t kPadPixels = 3;
+
+  // `offset` bytes before the first pixel (a multiple of 4).
+  EnlargeScreen(int32_t width, int32_t height, std::size_t offset, std::mt19937& random)
+      : offset(offset), words(offset / 4 + static_cast<std::size_t>(width + kPadPixels) * height) {
+    for (uint32_t& word : words) word = static_cast<uint32_t>(random());
+    view = XrgbView{reinterpret_cast<uint8_t*>(words.data()) + offset, 4 * static_cast<std::ptrdiff_t>(width + kPadPixels),
+                    width, height};
+  }
+  EnlargeScreen(const EnlargeScreen& other) : offset(other.offset), words(other.words), view(other.view) {
+    view.pixels = reinterpret_cast<uint8_t*>(words.data()) + offset;
+  }
+  EnlargeScreen& operator=(const EnlargeScreen&) = delete;
+
+  uint32_t At(int32_t x, int32_t y) const { return words[Index(x, y)]; }
+
+  // True when every word around the pixels (before them and the padding of
+  // every row) is as in `before`.
+  bool OutsideUnchanged(const EnlargeScreen& before) const {
+    for (std::size_t i = 0; i < words.size(); ++i) {
+      const bool pixel = i >= offset / 4 && (i - offset / 4) % (view.width + kPadPixels) <
+                                                 static_cast<std::size_t>(view.width);
+      if (!pixel && words[i] != before.words[i]) return false;
+    }
+    return true;
+  }
+
+  std::size_t offset;
+  std::vector<uint32_t> words;
+  XrgbView view;
+
+ private:
+  std::size_t Index(int32_t x, int32_t y) const {
+    return offset / 4 + static_cast<std::size_t>(y) * (view.width + kPadPixels) + x;
+  }
+};
+
+// Frame and screen sizes of the saver, and odd ones around the paths' steps:
+// screens narrower than one block of eight pixels, single blocks, groups of
+// four blocks with and without leftover blocks and pixels, equal sizes, a
+// single frame row or column, and screen starts off a 32-byte boundary.
+struct EnlargeSizes {
+  int32_t frameWidth, frameHeight, screenWidth, screenHeight;
+  std::size_t screenOffset;  // bytes before the screen's first pixel
+};
+
+inline constexpr EnlargeSizes kEnlargeSizes[] = {
+    {400, 300, 1024, 768, 0}, {400, 300, 1920, 1080, 4}, {400, 300, 1366, 768, 0}, {640, 480, 1280, 1024, 0},
+    {160, 120, 1366, 768, 12}, {401, 301, 1367, 769, 4}, {400, 300, 400, 300, 0}, {31, 17, 257, 129, 8},
+    {7, 5, 13, 11, 0},         {1, 1, 9, 3, 4},          {3, 2, 7, 2, 0},         {8, 3, 8, 40, 0},
+    {5, 4, 31, 6, 4},          {9, 1, 32, 5, 0},         {1, 7, 41, 7, 28},       {20, 20, 39, 97, 0},
+};
+
+// Random size pairs: frames of 1 to 70 pixels a side over screens of up to
+// nine times that, starting 0 to 28 bytes past a 32-byte boundary.
+inline std::vector<EnlargeSizes> RandomEnlargeSizes(std::mt19937& random, int count) {
+  std::vector<EnlargeSizes> sizes;
+  std::uniform_int_distribution<int32_t> side(1, 70), scale(1, 9), offset(0, 7);
+  for (int i = 0; i < count; ++i) {
+    const int32_t frameWidth = side(random), frameHeight = side(random);
+    std::uniform_int_distribution<int32_t> width(frameWidth, frameWidth * scale(random));
+    std::uniform_int_distribution<int32_t> height(frameHeight, frameHeight * scale(random));
+    sizes.push_back({frameWidth, frameHeight, width(random), height(random), 4 * static_cast<std::size_t>(offset(random))});
+  }
+  return sizes;
+}
+
+}  // namespace rollimar
