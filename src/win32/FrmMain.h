@@ -10,6 +10,7 @@
 #include "app.h"
 #include "bitmap.h"
 #include "enlarge.h"
+#include "FrmWait.h"
 #include "frame_clock.h"
 #include "handles.h"
 #include "motion.h"
@@ -46,6 +47,7 @@ class TROLLIMARSaver : public BaseWindow<TROLLIMARSaver> {
   LRESULT OnSysCommand(UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT OnKeyDown(UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT OnMouseMove(LPARAM lParam);
+  LRESULT OnPaint();
   LRESULT OnClose();
   LRESULT OnDestroy();
 
@@ -53,6 +55,9 @@ class TROLLIMARSaver : public BaseWindow<TROLLIMARSaver> {
   // A 1 ms system tick for the pacing waits and for timeGetTime.
   UniqueTimePeriod timePeriod_;
   std::optional<HiddenCursor> hiddenCursor_;
+  // Shown while the texture is averaged and kept until the message loop
+  // first runs after the set-up.
+  std::optional<TFormWait> waitNotice_;
   std::optional<SeededRandom> random_;
   TSaverSettings settings_{};
   std::unique_ptr<Texture> texture_ = std::make_unique<Texture>();
@@ -67,6 +72,7 @@ class TROLLIMARSaver : public BaseWindow<TROLLIMARSaver> {
   MotionBounds bounds_{};
   FrameRateStat frameRate_{};
   uint32_t startTick_ = 0;
+  uint64_t framesShown_ = 0;
   // The performance counter's rate and a frame period in its counts.
   uint64_t countsPerSecond_ = 1;
   uint64_t periodCounts_ = 0;

@@ -15,14 +15,28 @@ constexpr int kClientHeight = 40;
 // The message label's place and size inside the client area.
 constexpr RECT kLabel{8, 14, 8 + 176, 14 + 12};
 
-int ScreenDpi() {
+// The dpi of the primary monitor, where the notice stands: the monitor's own
+// (GetDpiForMonitor, Windows 8.1 on), else the system's.
+int PrimaryMonitorDpi() {
+  using GetDpiForMonitorFn = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
+  constexpr int kEffectiveDpi = 0;  // MDT_EFFECTIVE_DPI
+  if (const HMODULE shcore = ::LoadLibraryExW(L"shcore.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32)) {
+    const auto getDpi = reinterpret_cast<GetDpiForMonitorFn>(
+        reinterpret_cast<void*>(::GetProcAddress(shcore, "GetDpiForMonitor")));
+    UINT dpiX = 0;
+    UINT dpiY = 0;
+    const HMONITOR primary = ::MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
+    const bool known = getDpi != nullptr && SUCCEEDED(getDpi(primary, kEffectiveDpi, &dpiX, &dpiY)) && dpiY > 0;
+    ::FreeLibrary(shcore);
+    if (known) return static_cast<int>(dpiY);
+  }
   const WindowDc screen(nullptr);
   return ::GetDeviceCaps(screen.get(), LOGPIXELSY);
 }
 
 }  // namespace
 
-TFormWait::TFormWait(Application& app) : BaseWindow(app), dpi_(ScreenDpi()), font_(CreateFormFont(-12)) {
+TFormWait::TFormWait(Application& app) : BaseWindow(app), dpi_(PrimaryMonitorDpi()), font_(CreateFormFont(-12, dpi_)) {
   RegisterClass(kClassName, ::GetSysColorBrush(COLOR_BTNFACE));
   const int width = ::MulDiv(kClientWidth, dpi_, 96);
   const int height = ::MulDiv(kClientHeight, dpi_, 96);

@@ -147,10 +147,11 @@ int Application::MessageBox(std::string_view text, std::string_view caption, UIN
   return ::MessageBoxW(window_.get(), wideText.c_str(), wideCaption.c_str(), flags);
 }
 
-UniqueFont CreateFormFont(int height) {
+UniqueFont CreateFormFont(int height, int dpi) {
   const WindowDc screen(nullptr);
+  if (dpi <= 0) dpi = ::GetDeviceCaps(screen.get(), LOGPIXELSY);
   LOGFONTW font{};
-  font.lfHeight = ::MulDiv(height, ::GetDeviceCaps(screen.get(), LOGPIXELSY), 96);
+  font.lfHeight = ::MulDiv(height, dpi, 96);
   font.lfCharSet = SHIFTJIS_CHARSET;
   FaceSearch face = FindShiftJisFace(screen.get(), kFormFace);
   if (!face.found) face = FindShiftJisFace(screen.get(), L"");
@@ -163,7 +164,7 @@ UniqueFont CreateFormFont(int height) {
     metrics.cbSize = sizeof metrics;
     if (::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) {
       font = metrics.lfMessageFont;
-      font.lfHeight = ::MulDiv(height, ::GetDeviceCaps(screen.get(), LOGPIXELSY), 96);
+      font.lfHeight = ::MulDiv(height, dpi, 96);
     }
   }
   UniqueFont handle(::CreateFontIndirectW(&font));

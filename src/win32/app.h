@@ -63,9 +63,9 @@ class Application {
 };
 
 // The forms' font: "MS UI Gothic", Shift-JIS, `height` pixels at 96 dpi
-// (negative: character height), scaled to the screen's dpi. Where that face
-// is missing, another Shift-JIS face, else the system's message font.
-UniqueFont CreateFormFont(int height);
+// (negative: character height), scaled to `dpi` (the screen's when 0). Where
+// that face is missing, another Shift-JIS face, else the system's message font.
+UniqueFont CreateFormFont(int height, int dpi = 0);
 
 // The system's message text for an error code, UTF-8, without a trailing
 // full stop or line break.

@@ -2,7 +2,13 @@
 // tests. Opens a borderless top-level window "Preview Host" of a given size,
 // prints its handle in decimal, and hands the keys it gets on to its child
 // (printing "key VK" for each key press handed on).
-//   host.exe WIDTH HEIGHT [--at X Y] [--destroy-after SECONDS]
+//   host.exe WIDTH HEIGHT [--at X Y] [--destroy-after SECONDS] [--framed]
+//            [--redraw-every MS]
+// With --framed the window has a sizing frame and a client edge, so its
+// client area is smaller than its outer rectangle; the second line it prints
+// is the client area in screen coordinates, "client LEFT TOP RIGHT BOTTOM".
+// With --redraw-every it invalidates and erases itself and its children and
+// has them repainted at once, again and again.
 // With --destroy-after it destroys its window after that time (prints
 // "destroyed") and stays a few seconds more, so that a preview living in it
 // loses its parent while the host process is still there.
@@ -21,6 +27,7 @@ constexpr wchar_t kTitle[] = L"Preview Host";
 // the box the preview leaves undrawn shows in a screenshot.
 constexpr COLORREF kBackground = RGB(0x20, 0x40, 0x80);
 constexpr UINT_PTR kDestroyTimer = 1;
+constexpr UINT_PTR kRedrawTimer = 2;
 constexpr UINT kLingerMs = 5000;
 
 struct Options {
@@ -29,6 +36,8 @@ struct Options {
   int x = 100;
   int y = 100;
   int destroyAfterMs = -1;
+  bool framed = false;
+  int redrawEveryMs = -1;
 };
 
 bool ParseInt(const wchar_t* text, int& value) {
@@ -50,6 +59,11 @@ bool ParseOptions(int argc, wchar_t** argv, Options& options) {
       int seconds = 0;
       if (!ParseInt(argv[i + 1], seconds)) return false;
       options.destroyAfterMs = seconds * 1000;
+      i += 1;
+    } else if (arg == L"--framed") {
+      options.framed = true;
+    } else if (arg == L"--redraw-every" && i + 1 < argc) {
+      if (!ParseInt(argv[i + 1], options.redrawEveryMs) || options.redrawEveryMs <= 0) return false;
       i += 1;
     } else {
       return false;
@@ -98,7 +112,9 @@ LRESULT CALLBACK HostProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
   }
   switch (message) {
     case WM_TIMER:
-      if (wParam == kDestroyTimer && state != nullptr) {
+      if (wParam == kRedrawTimer) {
+        ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+      } else if (wParam == kDestroyTimer && state != nullptr) {
         ::KillTimer(window, kDestroyTimer);
         state->destroyedByTimer = true;
         ::DestroyWindow(window);
@@ -133,7 +149,9 @@ int Run(const Options& options) {
   // A pop-up has no frame, so its outer rectangle is its client area, like the
   // preview box of the display settings. WS_CLIPCHILDREN keeps the host's own
   // painting off the preview.
-  HWND window = ::CreateWindowExW(0, kClassName, kTitle, WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN,
+  const DWORD frame = options.framed ? WS_THICKFRAME : 0;
+  const DWORD edge = options.framed ? WS_EX_CLIENTEDGE : 0;
+  HWND window = ::CreateWindowExW(edge, kClassName, kTitle, WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN | frame,
                                   options.x, options.y, options.width, options.height, nullptr,
                                   nullptr, windowClass.hInstance, &state);
   if (window == nullptr) return 2;
@@ -143,6 +161,14 @@ int Run(const Options& options) {
   std::snprintf(line, sizeof line, "%llu",
                 static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(window)));
   PrintLine(line);
+  RECT client{};
+  ::GetClientRect(window, &client);
+  ::MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&client), 2);
+  char clientLine[64];
+  std::snprintf(clientLine, sizeof clientLine, "client %ld %ld %ld %ld", client.left, client.top, client.right,
+                client.bottom);
+  PrintLine(clientLine);
+  if (options.redrawEveryMs > 0) ::SetTimer(window, kRedrawTimer, static_cast<UINT>(options.redrawEveryMs), nullptr);
   if (options.destroyAfterMs >= 0) ::SetTimer(window, kDestroyTimer, static_cast<UINT>(options.destroyAfterMs), nullptr);
 
   MSG message;
@@ -160,7 +186,8 @@ int Run(const Options& options) {
 int wmain(int argc, wchar_t** argv) {
   rollimar::Options options;
   if (!rollimar::ParseOptions(argc, argv, options)) {
-    std::fputs("usage: host.exe WIDTH HEIGHT [--at X Y] [--destroy-after SECONDS]\n", stderr);
+    std::fputs("usage: host.exe WIDTH HEIGHT [--at X Y] [--destroy-after SECONDS] [--framed] [--redraw-every MS]\n",
+               stderr);
     return 2;
   }
   return rollimar::Run(options);
