@@ -54,22 +54,25 @@ def start_host(rig, *extra):
 
 
 def preview_child(rig):
-    rows = [r for r in rig.probe(harness.HOST_TITLE) if r["kind"] == "child" and r["text"] == SAVER_TITLE]
+    rows = [r for r in rig.probe(harness.HOST_TITLE) if r["text"] == SAVER_TITLE]
     return rows[0] if rows else None
 
 
 @pytest.mark.parametrize("switch, title", [("/s", SAVER_TITLE), ("/c", OPTIONS_TITLE)])
 def test_the_preview_hands_over_to_the_saver_and_the_dialog(rig, switch, title):
-    """The display settings close their preview and start the saver (or the
-    dialog) at once: the new instance must not find the preview's guard and
-    give up."""
+    """The display settings close their preview box and start the saver (or
+    the dialog) at once, so the new instance may find the preview still
+    ending: it must wait for it rather than give up. Here the box goes only
+    once the new instance has surely found the guard held."""
     screen = rig.use(24)
-    host, handle, _ = start_host(rig, "--destroy-after", "3")
+    host, handle, _ = start_host(rig, "--box-closed-by-f12")
     preview = rig.start_saver("/p", str(handle))
     harness.wait_for(lambda: preview_child(rig), START_TIMEOUT, interval=0.2, what="the preview in the host")
-    harness.wait_for(lambda: "destroyed" in host.stdout(), START_TIMEOUT, interval=0.005,
-                     what="the host to destroy its window")
     started = rig.start_saver(switch)
+    harness.wait_for(started.program_pids, START_TIMEOUT, what="the new instance's process")
+    time.sleep(0.4)
+    screen.key_to(screen.find(harness.HOST_TITLE)[0], "F12")
+    harness.wait_for(lambda: "box destroyed" in host.stdout(), EXIT_TIMEOUT, what="the host to close its box")
     screen.wait_window(title, START_TIMEOUT)
     assert preview.wait(EXIT_TIMEOUT) == 0
     assert started.alive()

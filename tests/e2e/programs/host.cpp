@@ -3,12 +3,15 @@
 // prints its handle in decimal, and hands the keys it gets on to its child
 // (printing "key VK" for each key press handed on).
 //   host.exe WIDTH HEIGHT [--at X Y] [--destroy-after SECONDS] [--framed]
-//            [--redraw-every MS]
+//            [--redraw-every MS] [--box-closed-by-f12]
 // With --framed the window has a sizing frame and a client edge, so its
 // client area is smaller than its outer rectangle; the second line it prints
 // is the client area in screen coordinates, "client LEFT TOP RIGHT BOTTOM".
 // With --redraw-every it invalidates and erases itself and its children and
-// has them repainted at once, again and again.
+// has them repainted at once, again and again. With --box-closed-by-f12 the
+// preview box is a child window inside the host, as in the display settings,
+// its handle is the one printed, and the key F12 destroys it (printing "box
+// destroyed") while the host stays.
 // With --destroy-after it destroys its window after that time (prints
 // "destroyed") and stays a few seconds more, so that a preview living in it
 // loses its parent while the host process is still there.
@@ -17,6 +20,7 @@
 #include <cstdio>
 #include <cwchar>
 #include <string>
+#include <utility>
 
 namespace rollimar {
 namespace {
@@ -38,6 +42,7 @@ struct Options {
   int destroyAfterMs = -1;
   bool framed = false;
   int redrawEveryMs = -1;
+  bool childBox = false;
 };
 
 bool ParseInt(const wchar_t* text, int& value) {
@@ -60,6 +65,8 @@ bool ParseOptions(int argc, wchar_t** argv, Options& options) {
       if (!ParseInt(argv[i + 1], seconds)) return false;
       options.destroyAfterMs = seconds * 1000;
       i += 1;
+    } else if (arg == L"--box-closed-by-f12") {
+      options.childBox = true;
     } else if (arg == L"--framed") {
       options.framed = true;
     } else if (arg == L"--redraw-every" && i + 1 < argc) {
@@ -89,6 +96,7 @@ bool IsKeyMessage(UINT message) {
 // by the timer (then the process stays a while) or was closed (then it ends).
 struct HostState {
   bool destroyedByTimer = false;
+  HWND box = nullptr;
 };
 
 LRESULT CALLBACK HostProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -98,6 +106,11 @@ LRESULT CALLBACK HostProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     return ::DefWindowProcW(window, message, wParam, lParam);
   }
   auto* state = reinterpret_cast<HostState*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (message == WM_KEYDOWN && wParam == VK_F12 && state != nullptr && state->box != nullptr) {
+    ::DestroyWindow(std::exchange(state->box, nullptr));
+    PrintLine("box destroyed");
+    return 0;
+  }
   if (IsKeyMessage(message)) {
     if (HWND child = ::GetWindow(window, GW_CHILD)) {
       ::PostMessageW(child, message, wParam, lParam);
@@ -157,9 +170,17 @@ int Run(const Options& options) {
   if (window == nullptr) return 2;
   ::SetForegroundWindow(window);
   ::SetFocus(window);
+  HWND previewBox = window;
+  if (options.childBox) {
+    state.box = ::CreateWindowExW(0, kClassName, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 10, 10,
+                                  options.width - 20, options.height - 20, window, nullptr, windowClass.hInstance,
+                                  nullptr);
+    if (state.box == nullptr) return 2;
+    previewBox = state.box;
+  }
   char line[32];
   std::snprintf(line, sizeof line, "%llu",
-                static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(window)));
+                static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(previewBox)));
   PrintLine(line);
   RECT client{};
   ::GetClientRect(window, &client);
@@ -186,7 +207,8 @@ int Run(const Options& options) {
 int wmain(int argc, wchar_t** argv) {
   rollimar::Options options;
   if (!rollimar::ParseOptions(argc, argv, options)) {
-    std::fputs("usage: host.exe WIDTH HEIGHT [--at X Y] [--destroy-after SECONDS] [--framed] [--redraw-every MS]\n",
+    std::fputs("usage: host.exe WIDTH HEIGHT [--at X Y] [--destroy-after SECONDS] [--framed] [--redraw-every MS]"
+        " [--box-closed-by-f12]\n",
                stderr);
     return 2;
   }
