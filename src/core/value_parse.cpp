@@ -67,4 +67,20 @@ int32_t StrToInt(std::string_view text) {
   return *value;
 }
 
+uint32_t StrToWindowNumber(std::string_view text) {
+  if (const std::optional<int32_t> value = ParseInteger(text)) return static_cast<uint32_t>(*value);
+  // Above the signed range only plain decimal digits, after the same blanks.
+  const std::size_t start = text.find_first_not_of(' ');
+  const std::string_view digits = start == std::string_view::npos ? std::string_view() : text.substr(start);
+  if (!digits.empty() && digits.find_first_not_of("0123456789") == std::string_view::npos) {
+    uint64_t value = 0;
+    for (char c : digits) {
+      value = value * 10 + static_cast<uint64_t>(c - '0');
+      if (value > UINT32_MAX) break;
+    }
+    if (value <= UINT32_MAX) return static_cast<uint32_t>(value);
+  }
+  throw SaverError(texts::NotAnIntegerText(text));
+}
+
 }  // namespace rollimar

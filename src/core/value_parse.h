@@ -18,4 +18,9 @@ int32_t ParseIntegerOr(std::string_view text, int32_t defaultValue);
 // The value; throws SaverError(NotAnIntegerText(text)) when it does not parse.
 int32_t StrToInt(std::string_view text);
 
+// A window handle's number as the screen-saver host writes it: an unsigned
+// 32-bit decimal (so handles of 2^31 and above are numbers too), or any text
+// StrToInt takes, as its 32 bits. Throws like StrToInt otherwise.
+uint32_t StrToWindowNumber(std::string_view text);
+
 }  // namespace rollimar

@@ -16,6 +16,7 @@ namespace rollimar {
 namespace {
 
 constexpr wchar_t kClassName[] = L"TROLLIMARSaver";
+constexpr wchar_t kPreviewClassName[] = L"TROLLIMARSaverPreview";
 
 // The seed of the program's one generator: the time of day in milliseconds.
 uint32_t MillisecondsSinceMidnight() {
@@ -38,16 +39,20 @@ bool SystemFontIsShiftJis() {
 
 // A bitmap's default font for the frame-rate figure: 8-point "MS Sans Serif",
 // or on a Japanese double-byte system 9-point "ＭＳ Ｐゴシック" in Shift-JIS.
+// The points are taken at the frame's own 96 dpi, whatever the screen's: the
+// figure is drawn in frame pixels and then shown with the frame, so its size
+// on the screen follows the frame's, as on a 96-dpi screen.
+constexpr int kFrameDpi = 96;
+
 UniqueFont CreateFigureFont() {
-  const int dpi = ScreenDpi();
   LOGFONTW font{};
   if (::GetSystemMetrics(SM_DBCSENABLED) != 0 && SystemFontIsShiftJis()) {
-    font.lfHeight = -::MulDiv(9, dpi, 72);
+    font.lfHeight = -::MulDiv(9, kFrameDpi, 72);
     font.lfCharSet = SHIFTJIS_CHARSET;
     const std::wstring face = ToWide("ＭＳ Ｐゴシック");
     face.copy(font.lfFaceName, LF_FACESIZE - 1);
   } else {
-    font.lfHeight = -::MulDiv(8, dpi, 72);
+    font.lfHeight = -::MulDiv(8, kFrameDpi, 72);
     font.lfCharSet = DEFAULT_CHARSET;
     std::wstring_view(L"MS Sans Serif").copy(font.lfFaceName, LF_FACESIZE - 1);
   }
@@ -69,6 +74,7 @@ bool TROLLIMARSaver::Create() {
     CreateParams();
   } catch (const std::exception& error) {
     app_.SetIdleHandler(nullptr);
+    waitNotice_.reset();
     hiddenCursor_.reset();
     app_.ShowError(error);
     return false;
@@ -115,10 +121,13 @@ void TROLLIMARSaver::FormCreate() {
 RunScreen TROLLIMARSaver::PlaceWindow() {
   const int32_t screenWidth = ::GetSystemMetrics(SM_CXSCREEN);
   const int32_t screenHeight = ::GetSystemMetrics(SM_CYSCREEN);
+
+  // The preview fills the host's client area: a host with a frame or an
+  // edge would cut off the right and bottom of its outer rectangle.
   if (Previewing()) {
     RECT host{};
-    ::GetWindowRect(previewParent_, &host);
-    windowRect_ = RECT{0, 0, host.right - host.left, host.bottom - host.top};
+    ::GetClientRect(previewParent_, &host);
+    windowRect_ = RECT{0, 0, host.right, host.bottom};
   } else {
     hiddenCursor_.emplace();
     windowRect_ = RECT{0, 0, screenWidth, screenHeight};
@@ -146,12 +155,13 @@ int TROLLIMARSaver::CaptureDesktop(std::optional<Bitmap>& capture) {
 }
 
 // Only the averaging pass is slow enough for the notice. The snapshot is
-// taken already, so the notice never shows in the texture.
+// taken already, so the notice never shows in the texture. It stays until
+// the message loop first runs, so the bare desktop never shows between the
+// notice and the saver.
 void TROLLIMARSaver::BuildTexture(const Bitmap& capture) {
-  std::optional<TFormWait> wait;
   if (run_->ChoosePath(capture.Format()) == TexturePath::Averaging) {
-    wait.emplace(app_);
-    wait->Show();
+    waitNotice_.emplace(app_);
+    waitNotice_->Show();
   }
   run_->BuildTexture(capture.Snapshot());
 }
@@ -180,13 +190,16 @@ void TROLLIMARSaver::PlanPresentation(int screenBitsPerPixel) {
 }
 
 // Creates the window, with the parameters of its kind: the saver a borderless
-// top-most pop-up owned by the application window, the preview a borderless
-// child of the host's window.
+// top-most pop-up owned by the application window, its background black; the
+// preview a borderless child of the host's window that paints no background
+// (its frames are drawn through the host's DC, so an erase of its own would
+// flash black over the last one).
 void TROLLIMARSaver::CreateParams() {
   RegisterWindowClass(kClassName, static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
+  RegisterWindowClass(kPreviewClassName, nullptr);
   const std::wstring caption = ToWide(texts::kAppTitle);
   if (Previewing()) {
-    CreateWindowOf(kClassName, caption.c_str(), 0, WS_CHILD | WS_CLIPSIBLINGS, windowRect_, previewParent_);
+    CreateWindowOf(kPreviewClassName, caption.c_str(), 0, WS_CHILD | WS_CLIPSIBLINGS, windowRect_, previewParent_);
   } else {
     CreateWindowOf(kClassName, caption.c_str(), WS_EX_TOPMOST, WS_POPUP, windowRect_, app_.Handle());
   }
@@ -201,6 +214,11 @@ LRESULT TROLLIMARSaver::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam
       return OnKeyDown(message, wParam, lParam);
     case WM_MOUSEMOVE:
       return OnMouseMove(lParam);
+    case WM_ERASEBKGND:
+      if (Previewing()) return 1;
+      return ::DefWindowProcW(Handle(), message, wParam, lParam);
+    case WM_PAINT:
+      return OnPaint();
     case WM_CLOSE:
       return OnClose();
     case WM_DESTROY:
@@ -217,6 +235,7 @@ void TROLLIMARSaver::IdleFrame() {
     app_.Terminate();
     return;
   }
+  waitNotice_.reset();
   const uint32_t frameStart = ::timeGetTime();
   const uint64_t frameStartCounts = PerformanceCount();
   // GDI has finished with the frame before the run draws into its memory.
@@ -224,6 +243,7 @@ void TROLLIMARSaver::IdleFrame() {
   run_->RenderFrame();
   if (const std::optional<std::string> figure = run_->FigureText()) DrawFrameRate(*figure);
   PresentFrame();
+  ++framesShown_;
   run_->CountFrame(frameStart, ::timeGetTime());
   WaitOutFrame(frameStart, frameStartCounts);
 }
@@ -313,6 +333,14 @@ LRESULT TROLLIMARSaver::OnMouseMove(LPARAM lParam) {
   lastCursor_ = position;
   if (InMouseGrace(::timeGetTime(), startTick_)) return 0;
   app_.Terminate();
+  return 0;
+}
+
+// A paint shows the last frame again (the saver's black background is the
+// class brush's); before the first frame there is nothing to show.
+LRESULT TROLLIMARSaver::OnPaint() {
+  const PaintDc paint(Handle());
+  if (framesShown_ > 0) PresentFrame();
   return 0;
 }
 

@@ -11,6 +11,7 @@
 
 #include "app.h"
 #include "bitmap.h"
+#include "FrmWait.h"
 #include "handles.h"
 #include "presentation.h"
 #include "saver_run.h"
@@ -49,6 +50,7 @@ class TROLLIMARSaver : public BaseWindow<TROLLIMARSaver> {
   LRESULT OnSysCommand(UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT OnKeyDown(UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT OnMouseMove(LPARAM lParam);
+  LRESULT OnPaint();
   LRESULT OnClose();
   LRESULT OnDestroy();
 
@@ -56,6 +58,9 @@ class TROLLIMARSaver : public BaseWindow<TROLLIMARSaver> {
   // A 1 ms system tick for the pacing waits and for timeGetTime.
   UniqueTimePeriod timePeriod_{1};
   std::optional<HiddenCursor> hiddenCursor_;
+  // Shown while the texture is averaged and kept until the message loop
+  // first runs after the set-up.
+  std::optional<TFormWait> waitNotice_;
   // The frame buffer the run draws into; the run goes first.
   std::optional<Bitmap> frameBitmap_;
   std::optional<SaverRun> run_;
@@ -65,6 +70,7 @@ class TROLLIMARSaver : public BaseWindow<TROLLIMARSaver> {
   std::optional<XrgbBitmap> screenBitmap_;
   UniqueFont figureFont_;
   uint32_t startTick_ = 0;
+  uint64_t framesShown_ = 0;
   // The performance counter's rate and a frame period in its counts.
   uint64_t countsPerSecond_ = 1;
   uint64_t periodCounts_ = 0;

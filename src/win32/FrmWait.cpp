@@ -17,7 +17,11 @@ constexpr RECT kLabel{8, 14, 8 + 176, 14 + 12};
 
 }  // namespace
 
-TFormWait::TFormWait(Application& app) : BaseWindow(app), dpi_(ScreenDpi()), font_(CreateFormFont(-12, dpi_)) {
+// Sized for the dpi of the primary monitor, where it stands.
+TFormWait::TFormWait(Application& app)
+    : BaseWindow(app),
+      dpi_(MonitorDpi(::MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY))),
+      font_(CreateFormFont(-12, dpi_)) {
   RegisterWindowClass(kClassName, ::GetSysColorBrush(COLOR_BTNFACE));
   const int width = ScaleToDpi(kClientWidth, dpi_);
   const int height = ScaleToDpi(kClientHeight, dpi_);

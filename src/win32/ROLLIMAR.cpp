@@ -1,5 +1,6 @@
-// Program entry of ROLLIMAR.scr: the single-instance guard, the application
-// object and the dispatch on the screen-saver switch (/s, /p HWND, /a, /c).
+// Program entry of ROLLIMAR.scr: the single-instance guard with the hand-over
+// from a closing preview, the application object and the dispatch on the
+// screen-saver switch (/s, /p HWND, /a, /c).
 // An error that reaches the entry ends in the last-chance box with exit 1.
 #include <cstdlib>
 #include <exception>
@@ -31,53 +32,95 @@ bool AnotherInstanceRuns() {
   return static_cast<bool>(existing);
 }
 
-// Held from the moment a window is decided on until the process ends, so an
-// instance started during the snapshot or the texture build is refused too.
+// How long a saver or the options dialog waits for the instance before it to
+// end: the display settings close their preview and start the saver or the
+// dialog at once, while the preview's process may still be ending.
+constexpr DWORD kHandOverMs = 1000;
+
+// The single-instance guard: the named mutex, created owned before anything
+// else is done, so that of instances started together exactly one goes on.
+// Creating and testing are one call, so no start can slip between them. An
+// instance that finds it held may wait for its holder to let go (or end);
+// the mutex is released when the guard goes, after the window has gone.
 // A failure to create it is not noticed: the program runs without the guard.
-UniqueHandle CreateInstanceGuard() {
-  const std::wstring name = ToWide(texts::kMutexName);
-  return UniqueHandle(::CreateMutexW(nullptr, FALSE, name.c_str()));
-}
+class InstanceGuard {
+ public:
+  explicit InstanceGuard(DWORD waitMs) {
+    const std::wstring name = ToWide(texts::kMutexName);
+    mutex_.reset(::CreateMutexW(nullptr, TRUE, name.c_str()));
+    if (!mutex_) return;
+    if (::GetLastError() != ERROR_ALREADY_EXISTS) {
+      owned_ = true;
+      return;
+    }
+    // An existing mutex is not ours however it was asked for; an abandoned
+    // one (its holder ended without letting go) is ours all the same.
+    if (waitMs > 0) {
+      const DWORD result = ::WaitForSingleObject(mutex_.get(), waitMs);
+      owned_ = result == WAIT_OBJECT_0 || result == WAIT_ABANDONED;
+    }
+  }
+  InstanceGuard(const InstanceGuard&) = delete;
+  InstanceGuard& operator=(const InstanceGuard&) = delete;
+  ~InstanceGuard() {
+    if (owned_) ::ReleaseMutex(mutex_.get());
+  }
+
+  // Another instance holds the guard: this one must end, showing nothing.
+  bool HeldElsewhere() const noexcept { return mutex_ && !owned_; }
+
+ private:
+  UniqueHandle mutex_;
+  bool owned_ = false;
+};
 
 // Window handles are 32 bits wide on both kinds of Windows; a 64-bit program
-// sign-extends the host's number.
-HWND WindowFromNumber(int32_t number) { return reinterpret_cast<HWND>(static_cast<intptr_t>(number)); }
+// sign-extends the host's number, as the system extends 32-bit handles.
+HWND WindowFromNumber(uint32_t number) {
+  return reinterpret_cast<HWND>(static_cast<intptr_t>(static_cast<int32_t>(number)));
+}
 
 int RunSaverWindow(Application& app, HWND previewParent) {
-  const UniqueHandle guard = CreateInstanceGuard();
   TROLLIMARSaver saver(app, previewParent);
   if (saver.Create()) app.Run();
   return 0;
 }
 
 int RunProgram() {
-  if (AnotherInstanceRuns()) return 0;
+  const SaverMode mode = DecideMode(Argument(1));
+  // The refusal box creates no guard, so two can stand side by side; it
+  // still gives way to a running instance.
+  if (mode == SaverMode::Refuse) {
+    if (AnotherInstanceRuns()) return 0;
+    Application app(texts::kAppTitle);
+    app.ShowMessageBox(texts::kPasswordRefusal, texts::kPasswordRefusalCaption, MB_ICONSTOP | MB_OK);
+    return 0;
+  }
+
+  // A preview gives way at once; the saver and the dialog wait for a
+  // preview that is just ending.
+  const InstanceGuard guard(mode == SaverMode::Preview ? 0 : kHandOverMs);
+  if (guard.HeldElsewhere()) return 0;
   Application app(texts::kAppTitle);
 
-  switch (DecideMode(Argument(1))) {
-    case SaverMode::Refuse:
-      app.ShowMessageBox(texts::kPasswordRefusal, texts::kPasswordRefusalCaption, MB_ICONSTOP | MB_OK);
-      return 0;
-
+  switch (mode) {
     case SaverMode::Preview: {
       RegistryStore store;
       TSaverSettings previewSettings{};
       LoadSettings(store, previewSettings);
       if (previewSettings.StopSampleMode) return 0;
-      const HWND previewParent = WindowFromNumber(StrToInt(Argument(2)));
+      const HWND previewParent = WindowFromNumber(StrToWindowNumber(Argument(2)));
       // A number that names no window: nothing to draw in.
       if (previewParent != nullptr && !::IsWindow(previewParent)) return 0;
       if (previewParent != nullptr) ::ShowWindow(previewParent, SW_SHOW);
       return RunSaverWindow(app, previewParent);
     }
-
     case SaverMode::Saver:
       return RunSaverWindow(app, nullptr);
-
+    case SaverMode::Refuse:
     case SaverMode::Options:
       break;
   }
-  const UniqueHandle guard = CreateInstanceGuard();
   return RunOptionsDialog(app);
 }
 

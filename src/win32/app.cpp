@@ -178,6 +178,21 @@ int WindowDpi(HWND window) {
   return dpi != 0 ? static_cast<int>(dpi) : ScreenDpi();
 }
 
+int MonitorDpi(HMONITOR monitor) {
+  using GetDpiForMonitorFn = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
+  constexpr int kEffectiveDpi = 0;  // MDT_EFFECTIVE_DPI
+  if (const HMODULE shcore = ::LoadLibraryExW(L"shcore.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32)) {
+    const auto getDpi = reinterpret_cast<GetDpiForMonitorFn>(
+        reinterpret_cast<void*>(::GetProcAddress(shcore, "GetDpiForMonitor")));
+    UINT dpiX = 0;
+    UINT dpiY = 0;
+    const bool known = getDpi != nullptr && SUCCEEDED(getDpi(monitor, kEffectiveDpi, &dpiX, &dpiY)) && dpiY > 0;
+    ::FreeLibrary(shcore);
+    if (known) return static_cast<int>(dpiY);
+  }
+  return ScreenDpi();
+}
+
 int ScaleToDpi(int length, int dpi) { return ::MulDiv(length, dpi, 96); }
 
 UniqueFont CreateFormFont(int height, int dpi) {

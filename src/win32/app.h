@@ -83,6 +83,10 @@ int ScreenDpi();
 // (Windows 10 1607 on); elsewhere the screen's.
 int WindowDpi(HWND window);
 
+// The dpi of a monitor, where the system tells it (Windows 8.1 on);
+// elsewhere the screen's. For a window not made yet.
+int MonitorDpi(HMONITOR monitor);
+
 // A length laid out at 96 dpi, at `dpi`.
 int ScaleToDpi(int length, int dpi);
 

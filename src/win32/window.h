@@ -68,13 +68,17 @@ class BaseWindow {
       self = reinterpret_cast<Derived*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
     }
     if (self == nullptr) return ::DefWindowProcW(window, message, wParam, lParam);
+    if (message != WM_NCDESTROY) return Dispatch(self, window, message, wParam, lParam);
+    // The last message of the window: its handler (and the default window
+    // procedure after it) still gets the real window; then the window is
+    // gone, with nothing left of it for us to destroy.
+    ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+    const LRESULT result = Dispatch(self, window, message, wParam, lParam);
+    self->window_.release();
+    return result;
+  }
 
-    if (message == WM_NCDESTROY) {
-      // The system destroys the window (for example together with its
-      // parent): it is no longer ours to destroy.
-      ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-      self->window_.release();
-    }
+  static LRESULT Dispatch(Derived* self, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     try {
       return self->HandleMessage(message, wParam, lParam);
     } catch (const std::exception& error) {

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "saver_error.h"
 #include "value_parse.h"
@@ -81,6 +82,31 @@ TEST(StrToInt, ThrowsTheConversionMessageWithTheText) {
   for (const std::string& text : bad) {
     try {
       StrToInt(text);
+      ADD_FAILURE() << "no error for \"" << text << '"';
+    } catch (const SaverError& error) {
+      EXPECT_EQ(std::string(error.what()), "'" + text + "' は整数ではありません");
+    }
+  }
+}
+
+// The host writes handles as unsigned decimals; everything StrToInt takes
+// still counts, as its 32 bits.
+TEST(StrToWindowNumber, TakesUnsignedDecimalsAndEverythingStrToIntTakes) {
+  const std::pair<std::string, uint32_t> good[] = {
+      {"0", 0u},
+      {"1234", 1234u},
+      {"2147483647", 0x7FFFFFFFu},
+      {"2147483648", 0x80000000u},
+      {" 4294967295", 0xFFFFFFFFu},
+      {"-1", 0xFFFFFFFFu},
+      {"$10", 16u},
+      {"00004294967295", 0xFFFFFFFFu},
+  };
+  for (const auto& [text, number] : good) EXPECT_EQ(StrToWindowNumber(text), number) << '"' << text << '"';
+  const std::string bad[] = {"", "abc", "4294967296", "99999999999999999999", "12 ", "+4294967295", "-2147483649"};
+  for (const std::string& text : bad) {
+    try {
+      StrToWindowNumber(text);
       ADD_FAILURE() << "no error for \"" << text << '"';
     } catch (const SaverError& error) {
       EXPECT_EQ(std::string(error.what()), "'" + text + "' は整数ではありません");

@@ -145,6 +145,12 @@ class WineSession:
         self.env["DISPLAY"] = xserver.name
         self.start_server()
 
+    def restart_server(self):
+        """A new server for the same display: programs started after it read
+        settings that the running ones keep, such as the dpi."""
+        self.stop_server()
+        self.start_server()
+
     def stop_server(self):
         self.kill_all()
         if self.server_running:

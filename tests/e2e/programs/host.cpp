@@ -2,7 +2,16 @@
 // tests. Opens a borderless top-level window "Preview Host" of a given size,
 // prints its handle in decimal, and hands the keys it gets on to its child
 // (printing "key VK" for each key press handed on).
-//   host.exe WIDTH HEIGHT [--at X Y] [--destroy-after SECONDS]
+//   host.exe WIDTH HEIGHT [--at X Y] [--destroy-after SECONDS] [--framed]
+//            [--redraw-every MS] [--box-closed-by-f12]
+// With --framed the window has a sizing frame and a client edge, so its
+// client area is smaller than its outer rectangle; the second line it prints
+// is the client area in screen coordinates, "client LEFT TOP RIGHT BOTTOM".
+// With --redraw-every it invalidates and erases itself and its children and
+// has them repainted at once, again and again. With --box-closed-by-f12 the
+// preview box is a child window inside the host, as in the display settings,
+// its handle is the one printed, and the key F12 destroys it (printing "box
+// destroyed") while the host stays.
 // With --destroy-after it destroys its window after that time (prints
 // "destroyed") and stays a few seconds more, so that a preview living in it
 // loses its parent while the host process is still there.
@@ -11,6 +20,7 @@
 #include <cstdio>
 #include <cwchar>
 #include <string>
+#include <utility>
 
 namespace rollimar {
 namespace {
@@ -21,6 +31,7 @@ constexpr wchar_t kTitle[] = L"Preview Host";
 // the box the preview leaves undrawn shows in a screenshot.
 constexpr COLORREF kBackground = RGB(0x20, 0x40, 0x80);
 constexpr UINT_PTR kDestroyTimer = 1;
+constexpr UINT_PTR kRedrawTimer = 2;
 constexpr UINT kLingerMs = 5000;
 
 struct Options {
@@ -29,6 +40,9 @@ struct Options {
   int x = 100;
   int y = 100;
   int destroyAfterMs = -1;
+  bool framed = false;
+  int redrawEveryMs = -1;
+  bool childBox = false;
 };
 
 bool ParseInt(const wchar_t* text, int& value) {
@@ -50,6 +64,13 @@ bool ParseOptions(int argc, wchar_t** argv, Options& options) {
       int seconds = 0;
       if (!ParseInt(argv[i + 1], seconds)) return false;
       options.destroyAfterMs = seconds * 1000;
+      i += 1;
+    } else if (arg == L"--box-closed-by-f12") {
+      options.childBox = true;
+    } else if (arg == L"--framed") {
+      options.framed = true;
+    } else if (arg == L"--redraw-every" && i + 1 < argc) {
+      if (!ParseInt(argv[i + 1], options.redrawEveryMs) || options.redrawEveryMs <= 0) return false;
       i += 1;
     } else {
       return false;
@@ -75,6 +96,7 @@ bool IsKeyMessage(UINT message) {
 // by the timer (then the process stays a while) or was closed (then it ends).
 struct HostState {
   bool destroyedByTimer = false;
+  HWND box = nullptr;
 };
 
 LRESULT CALLBACK HostProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -84,6 +106,11 @@ LRESULT CALLBACK HostProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     return ::DefWindowProcW(window, message, wParam, lParam);
   }
   auto* state = reinterpret_cast<HostState*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (message == WM_KEYDOWN && wParam == VK_F12 && state != nullptr && state->box != nullptr) {
+    ::DestroyWindow(std::exchange(state->box, nullptr));
+    PrintLine("box destroyed");
+    return 0;
+  }
   if (IsKeyMessage(message)) {
     if (HWND child = ::GetWindow(window, GW_CHILD)) {
       ::PostMessageW(child, message, wParam, lParam);
@@ -98,7 +125,9 @@ LRESULT CALLBACK HostProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
   }
   switch (message) {
     case WM_TIMER:
-      if (wParam == kDestroyTimer && state != nullptr) {
+      if (wParam == kRedrawTimer) {
+        ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+      } else if (wParam == kDestroyTimer && state != nullptr) {
         ::KillTimer(window, kDestroyTimer);
         state->destroyedByTimer = true;
         ::DestroyWindow(window);
@@ -133,16 +162,34 @@ int Run(const Options& options) {
   // A pop-up has no frame, so its outer rectangle is its client area, like the
   // preview box of the display settings. WS_CLIPCHILDREN keeps the host's own
   // painting off the preview.
-  HWND window = ::CreateWindowExW(0, kClassName, kTitle, WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN,
+  const DWORD frame = options.framed ? WS_THICKFRAME : 0;
+  const DWORD edge = options.framed ? WS_EX_CLIENTEDGE : 0;
+  HWND window = ::CreateWindowExW(edge, kClassName, kTitle, WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN | frame,
                                   options.x, options.y, options.width, options.height, nullptr,
                                   nullptr, windowClass.hInstance, &state);
   if (window == nullptr) return 2;
   ::SetForegroundWindow(window);
   ::SetFocus(window);
+  HWND previewBox = window;
+  if (options.childBox) {
+    state.box = ::CreateWindowExW(0, kClassName, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 10, 10,
+                                  options.width - 20, options.height - 20, window, nullptr, windowClass.hInstance,
+                                  nullptr);
+    if (state.box == nullptr) return 2;
+    previewBox = state.box;
+  }
   char line[32];
   std::snprintf(line, sizeof line, "%llu",
-                static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(window)));
+                static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(previewBox)));
   PrintLine(line);
+  RECT client{};
+  ::GetClientRect(window, &client);
+  ::MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&client), 2);
+  char clientLine[64];
+  std::snprintf(clientLine, sizeof clientLine, "client %ld %ld %ld %ld", client.left, client.top, client.right,
+                client.bottom);
+  PrintLine(clientLine);
+  if (options.redrawEveryMs > 0) ::SetTimer(window, kRedrawTimer, static_cast<UINT>(options.redrawEveryMs), nullptr);
   if (options.destroyAfterMs >= 0) ::SetTimer(window, kDestroyTimer, static_cast<UINT>(options.destroyAfterMs), nullptr);
 
   MSG message;
@@ -160,7 +207,9 @@ int Run(const Options& options) {
 int wmain(int argc, wchar_t** argv) {
   rollimar::Options options;
   if (!rollimar::ParseOptions(argc, argv, options)) {
-    std::fputs("usage: host.exe WIDTH HEIGHT [--at X Y] [--destroy-after SECONDS]\n", stderr);
+    std::fputs("usage: host.exe WIDTH HEIGHT [--at X Y] [--destroy-after SECONDS] [--framed] [--redraw-every MS]"
+        " [--box-closed-by-f12]\n",
+               stderr);
     return 2;
   }
   return rollimar::Run(options);
