@@ -13,7 +13,7 @@ namespace {
 class RecordingWindow : public BaseWindow<RecordingWindow> {
  public:
   explicit RecordingWindow(Application& app) : BaseWindow(app) {
-    RegisterClass(L"RollimarRecordingWindow", nullptr);
+    RegisterWindowClass(L"RollimarRecordingWindow", nullptr);
     CreateWindowOf(L"RollimarRecordingWindow", L"", 0, WS_POPUP, RECT{0, 0, 10, 10}, nullptr);
   }
 
