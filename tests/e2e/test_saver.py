@@ -19,8 +19,8 @@ GRACE_MS = 1500
 WS_CHILD, WS_POPUP, WS_BORDER, WS_CAPTION = 0x40000000, 0x80000000, 0x00800000, 0x00C00000
 
 
-def run_saver_until_drawn(rig, name, *args):
-    proc = rig.start_saver("/s", *args)
+def run_saver_until_drawn(rig, name, *args, env=None):
+    proc = rig.start_saver("/s", *args, env=env)
     window = rig.saver_window(proc, START_TIMEOUT)
     return proc, window, rig.wait_drawing(name)
 
@@ -32,10 +32,10 @@ def end_with_key(rig, proc, key="a"):
 
 # ---------------------------------------------------------------- the picture
 
-def check_full_screen_picture(rig, name):
+def check_full_screen_picture(rig, name, env=None):
     """Starts the saver, checks that it covers the screen with the desktop's
     colours and black only and that the picture moves, then ends it."""
-    proc, window, first = run_saver_until_drawn(rig, name)
+    proc, window, first = run_saver_until_drawn(rig, name, env=env)
     assert rig.screen.covers_screen(window)
     assert rig.foreign_colours(first.colours()) == set(), f"see {first.path}"
     # The frame's black border, stretched, lines the edges of the screen.
@@ -56,6 +56,14 @@ def test_saver_covers_the_screen_with_the_desktop(rig):
 def test_saver_on_lower_depths(rig, depth):
     rig.use(depth)
     check_full_screen_picture(rig, f"saver-{depth}bit")
+
+
+@pytest.mark.parametrize("depth", [24, 8])
+def test_portable_paths_in_the_real_saver(rig, depth):
+    """The switch that turns the AVX2 paths off: averaging, drawing and
+    enlarging all run on the portable code and show the same kind of picture."""
+    rig.use(depth)
+    check_full_screen_picture(rig, f"saver-portable-{depth}bit", env={"ROLLIMAR_DISABLE_AVX2": "1"})
 
 
 def test_windowed_frame_drifts_on_black(rig):

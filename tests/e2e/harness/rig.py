@@ -71,8 +71,8 @@ class Rig:
         return f"{what}-{self.arch}"
 
     # The saver.
-    def start_saver(self, *args):
-        return self.session.start(self.scr, *args)
+    def start_saver(self, *args, env=None):
+        return self.session.start(self.scr, *args, env=env)
 
     def saver_window(self, proc, timeout=30):
         """The full-screen saver window once it is up and the wait notice (if

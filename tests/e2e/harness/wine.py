@@ -28,14 +28,14 @@ class WinProcess:
     start.exe, so the program itself can be a process of its own; it is found
     by a tag in its environment and its program name."""
 
-    def __init__(self, session, exe, args, log_dir):
+    def __init__(self, session, exe, args, log_dir, extra_env=None):
         self.session = session
         self.exe = pathlib.Path(exe)
         self.args = list(args)
         self.tag = uuid.uuid4().hex
         self.stdout_path = log_dir / f"{self.exe.stem}-{self.tag}.out"
         self.stderr_path = log_dir / f"{self.exe.stem}-{self.tag}.err"
-        env = dict(session.env, ROLLIMAR_E2E_TAG=self.tag)
+        env = dict(session.env, ROLLIMAR_E2E_TAG=self.tag, **(extra_env or {}))
         with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
             self.popen = subprocess.Popen(["wine", str(self.exe), *self.args], env=env, stdout=out, stderr=err,
                                           stdin=subprocess.DEVNULL, start_new_session=True)
@@ -158,10 +158,11 @@ class WineSession:
             subprocess.run(["wineserver", "-w"], env=self.env, capture_output=True, timeout=30)
             self.server_running = False
 
-    def start(self, exe, *args):
+    def start(self, exe, *args, env=None):
+        """Starts a program; `env` adds variables to its environment."""
         if not self.server_running:
             raise HarnessError("no display chosen (use_display)")
-        return WinProcess(self, exe, args, self.log_dir)
+        return WinProcess(self, exe, args, self.log_dir, env)
 
     def run(self, exe, *args, timeout=30):
         """Runs a program to its end; returns (exit code, stdout)."""
