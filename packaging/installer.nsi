@@ -62,8 +62,8 @@ ShowUninstDetails show
 
 LangString SectionSaver ${LANG_ENGLISH} "ROLLIMAR Saver (required)"
 LangString SectionSaver ${LANG_JAPANESE} "ROLLIMAR Saver (必須)"
-LangString SectionCurrent ${LANG_ENGLISH} "Make ROLLIMAR Saver the current screen saver"
-LangString SectionCurrent ${LANG_JAPANESE} "ROLLIMAR Saver を現在のスクリーン セーバーにする"
+LangString SectionCurrent ${LANG_ENGLISH} "Make it the current screen saver"
+LangString SectionCurrent ${LANG_JAPANESE} "現在のスクリーン セーバーにする"
 LangString SectionSettings ${LANG_ENGLISH} "Remove my settings"
 LangString SectionSettings ${LANG_JAPANESE} "設定を削除する"
 LangString BadCurrent ${LANG_ENGLISH} "Unknown value for /CURRENT: use /CURRENT=1 or /CURRENT=0."
@@ -132,8 +132,12 @@ SectionEnd
 
 Function .onInit
   !insertmacro UseNativeView
+  ; The space needed is that of the one build that gets installed.
   ${If} ${RunningX64}
     StrCpy $INSTDIR "$PROGRAMFILES64\${PRODUCT}"
+    SectionSetSize ${SecSaver} ${SCR64_KIB}
+  ${Else}
+    SectionSetSize ${SecSaver} ${SCR32_KIB}
   ${EndIf}
   ${GetParameters} $0
   ClearErrors
