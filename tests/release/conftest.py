@@ -3,13 +3,10 @@ tests/release/run with tools/release) and its version."""
 
 import os
 import pathlib
-import sys
 
 import pytest
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
-# The end-to-end harness (tests/e2e) starts Xvfb for the installed saver's run.
-sys.path.insert(0, str(ROOT / "tests" / "e2e"))
 
 VERSION = (ROOT / "VERSION").read_text().split()[0]
 NAME = f"ROLLIMAR-Saver-{VERSION}"
