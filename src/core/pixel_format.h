@@ -12,6 +12,8 @@ enum class PixelFormat {
   pf16bit,  // one 16-bit word per pixel, least significant byte first
 };
 
+constexpr int32_t BytesPerPixel(PixelFormat format) { return format == PixelFormat::pf8bit ? 1 : 2; }
+
 // Read-only view of the desktop snapshot. Row y starts at pixels + y * stride
 // (stride in bytes, row 0 at the top).
 struct SnapshotView {

@@ -1,0 +1,113 @@
+// SaverRun: one run of the saver with no platform in it. Made from the
+// settings, the screen and a seed; set up in steps the shell calls in order
+// (texture path, texture from the desktop snapshot, frame buffer, tables,
+// motion); then one frame per step, the figure text, and where the frame
+// goes. A shell only captures, shows the wait notice, presents, paces and
+// listens to input.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "frame_clock.h"
+#include "motion.h"
+#include "pixel_format.h"
+#include "presentation.h"
+#include "random_source.h"
+#include "settings.h"
+#include "texture.h"
+#include "trig.h"
+
+namespace rollimar {
+
+struct RunScreen {
+  // The screen the saver covers; the motion bounds follow it, in the
+  // preview too.
+  int32_t width = 0;
+  int32_t height = 0;
+  // The window the frame is shown in: the screen, or the host's preview box.
+  int32_t windowWidth = 0;
+  int32_t windowHeight = 0;
+  bool previewing = false;
+};
+
+class SaverRun {
+ public:
+  // The generator is seeded here, once. The frame is settings.Width wide and
+  // 4:3 (HeightForWidth).
+  SaverRun(const TSaverSettings& settings, const RunScreen& screen, uint32_t seed);
+  ~SaverRun();
+  SaverRun(const SaverRun&) = delete;
+  SaverRun& operator=(const SaverRun&) = delete;
+
+  // Set-up, in this order.
+  // 1. The texture path for a snapshot in this format. Only Averaging is
+  //    slow enough for the wait notice.
+  TexturePath ChoosePath(PixelFormat snapshotFormat);
+  // 2. The texture from the snapshot, by the chosen path. The snapshot may go
+  //    afterwards; the frame takes its pixel format.
+  void BuildTexture(const SnapshotView& snapshot);
+  // 3. The frame buffer, cleared to black: memory of the run's own, or the
+  //    shell's (a DIB section that GDI presents), which must have the frame's
+  //    size and format and outlive the run.
+  void MakeFrame();
+  void MakeFrame(const FrameView& buffer);
+  // 4. The sine and cosine tables.
+  void FillTables();
+  // 5. The motion state, its first draws from the generator.
+  void InitMotion();
+
+  // One frame into the frame buffer, the border, then the motion advance.
+  void RenderFrame();
+  // "%3d" of the average rate when ShowFPS is on and a frame was counted;
+  // the shell draws it into the frame at (2, 2) before presenting.
+  std::optional<std::string> FigureText() const;
+  // Where the last rendered frame goes: stretched over the window in full
+  // screen and in the preview, otherwise at (WinX, WinY).
+  FramePlacement Placement() const;
+  // A frame timed from start to end of rendering and presenting, in ms.
+  void CountFrame(uint32_t startMs, uint32_t endMs);
+
+  // A new screen (and window) size, for shells whose window follows the
+  // screen: the motion bounds follow; the frame stays where it is until the
+  // next advance brings it back inside.
+  void Resize(int32_t screenWidth, int32_t screenHeight);
+
+  // The presentation of this run's frame on its window in `format`. A pf8bit
+  // frame's indices show `palette` on true-colour and 16-bit screens.
+  PresentationSetup Presentation(ScreenFormat format, const XrgbPalette& palette = {}) const;
+
+  const TSaverSettings& Settings() const noexcept { return settings_; }
+  const RunScreen& Screen() const noexcept { return screen_; }
+  int32_t FrameWidth() const noexcept { return frameWidth_; }
+  int32_t FrameHeight() const noexcept { return frameHeight_; }
+  // Known from BuildTexture on.
+  PixelFormat FrameFormat() const noexcept { return frameFormat_; }
+  TexturePath Path() const noexcept { return path_; }
+  const FrameView& Frame() const noexcept { return frame_; }
+  const Texture& TextureUsed() const noexcept { return *texture_; }
+  const MotionState& Motion() const noexcept { return motion_; }
+  const MotionBounds& Bounds() const noexcept { return bounds_; }
+  const FrameRateStat& FrameRate() const noexcept { return frameRate_; }
+
+ private:
+  TSaverSettings settings_;
+  RunScreen screen_;
+  int32_t frameWidth_;
+  int32_t frameHeight_;
+  SeededRandom random_;
+  TexturePath path_ = TexturePath::Nearest16;
+  PixelFormat frameFormat_ = PixelFormat::pf16bit;
+  std::unique_ptr<Texture> texture_;
+  std::vector<uint8_t> ownFrame_;
+  FrameView frame_{};
+  TrigTables tables_{};
+  MotionBounds bounds_{};
+  MotionState motion_{};
+  FrameRateStat frameRate_{};
+};
+
+}  // namespace rollimar
