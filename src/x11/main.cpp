@@ -94,15 +94,20 @@ int RunSaver(const Options& options) {
   Desktop desktop = CaptureDesktop(d, target, StopRequested);
   if (StopRequested()) return 0;
 
-  SaverCore core(options.settings, target.width, target.height, desktop.snapshot.View(), SeedFromClock());
+  SaverCore core(options.settings, target.width, target.height, desktop.snapshot.View(),
+                 options.seed.value_or(SeedFromClock()));
   desktop.snapshot = Snapshot{};
   ShowOwnWindow(d, target);
 
   auto presenter = std::make_unique<Presenter>(d, target, core.Presentation(target.format.screen));
   if (options.verbose) {
-    std::fprintf(stderr, "rollimar: window 0x%lx, %dx%d at depth %d; picture from %s; %s\n",
+    const TSaverSettings& settings = options.settings;
+    std::fprintf(stderr,
+                 "rollimar: window 0x%lx, %dx%d at depth %d; picture from %s; cap %d fps, frame %dx%d, %s, %s%s; %s\n",
                  static_cast<unsigned long>(target.window), target.width, target.height, target.format.depth,
-                 SourceName(desktop.source), presenter->Description().c_str());
+                 SourceName(desktop.source), settings.FPS, settings.Width, settings.Height,
+                 settings.FullScreen ? "full screen" : "windowed", settings.Resample ? "resample" : "no resample",
+                 settings.ShowFPS ? ", figure" : "", presenter->Description().c_str());
   }
   const int screen = DefaultScreen(d);
   const bool palette = core.FrameFormat() == PixelFormat::pf8bit;
@@ -111,7 +116,7 @@ int RunSaver(const Options& options) {
                       palette ? static_cast<uint16_t>(BlackPixel(d, screen)) : uint16_t{0});
   FramePacer pacer(core.FramePeriod());
 
-  while (!StopRequested()) {
+  for (int64_t drawn = 0; !StopRequested() && (!options.frames || drawn < *options.frames); ++drawn) {
     const EventOutcome events = TakeEvents(d, target, *presenter);
     if (events.end) break;
     if (events.resized) {
@@ -133,6 +138,7 @@ int RunSaver(const Options& options) {
     // before the next one is drawn into it.
     XSync(d, False);
     core.CountFrame(start, MonotonicMs());
+    if (options.frames && drawn + 1 == *options.frames) break;
     pacer.WaitForNextFrame();
   }
   // The window may be gone already: what is freed on it may fail quietly.

@@ -125,6 +125,12 @@ Options ParseOptions(std::span<const char* const> args) {
     } else if (name == "no-resample") {
       noValue();
       store.Set(kStoredValues[kResample].name, "0");
+    } else if (name == "seed") {
+      options.seed = static_cast<uint32_t>(*ParseInteger(takeNumber()));
+    } else if (name == "frames") {
+      const int32_t frames = *ParseInteger(takeNumber());
+      if (frames < 1) throw UsageError("option '--frames': the count must be at least 1");
+      options.frames = frames;
     } else if (name == "verbose") {
       noValue();
       options.verbose = true;
@@ -168,6 +174,8 @@ std::string HelpText() {
   text += std::string("  --no-resample     build the texture by picking single pixels") + byDefault(kResample, false);
   text += std::string("  --fps             show the frame-rate figure") + byDefault(kShowFPS, true);
   text +=
+      "  --seed N          seed the generator with N instead of the clock\n"
+      "  --frames N        end after N frames\n"
       "  --verbose         say on standard error where the picture came from and how frames are shown\n"
       "  --help            show this text\n"
       "\n"

@@ -26,6 +26,10 @@ struct Options {
   TSaverSettings settings;  // limited and stepped like stored values
   bool help = false;
   bool verbose = false;  // say on standard error how frames are shown
+  // For tests and measurements: a fixed seed of the generator, and an end
+  // after so many frames (the last one stays on a foreign window).
+  std::optional<uint32_t> seed;
+  std::optional<int64_t> frames;
 };
 
 // A command line that cannot be used: the message names the offending
