@@ -1,0 +1,89 @@
+"""rollimar on windows it did not make: --window-id and --root with
+XSCREENSAVER_WINDOW. The frames land there, follow the window's size, and
+the window's end ends the program with 0. The server's enlarging (RENDER)
+gives the same picture as our own, and the windowed frame drifts over black."""
+
+import time
+
+import pytest
+
+import xharness
+
+BLACK = 0
+
+
+def wait_for_line(run, text, timeout=5):
+    return xharness.wait_for(lambda: text in xharness.read_line(run.process.stderr, timeout), timeout,
+                             what=f"'{text}' from rollimar")
+
+
+@pytest.mark.parametrize("how", ["window-id", "daemon-window"])
+def test_frames_land_follow_the_size_and_end_with_the_window(servers, started, how):
+    server = servers(24)
+    desktop = set(server.set_desktop())
+    window = server.make_window(100, 100, 400, 300)
+    if how == "window-id":
+        run = xharness.start(server, "--window-id", hex(window.id), "--no-resample")
+    else:
+        run = xharness.start(server, "--root", "--no-resample",
+                             env=server.env(XSCREENSAVER_WINDOW=hex(window.id)))
+    started.append(run)
+    assert run.window == window.id and run.size == (400, 300)
+
+    time.sleep(0.3)
+    seen = server.colours_in(window, 0, 0, 400, 300)
+    assert len(seen - {BLACK}) >= 2
+    if how == "window-id":
+        # The desktop under the window, and black.
+        assert seen <= desktop | {BLACK}
+
+    window.configure(width=800, height=600)
+    server.display.sync()
+    wait_for_line(run, "window now 800x600")
+    time.sleep(0.3)
+    rows = server.pixels(window, 0, 0, 800, 600)
+    # The frame's two-pixel border, enlarged twice, lies on the new edges.
+    for y in (0, 3, 596, 599):
+        assert set(rows[y]) == {BLACK}, f"row {y}"
+    for x in (0, 3, 796, 799):
+        assert {row[x] for row in rows} == {BLACK}, f"column {x}"
+    far_corner = {p for row in rows[400:590] for p in row[500:790]}
+    assert len(far_corner - {BLACK}) >= 1, "the frame does not reach the new part of the window"
+
+    window.destroy()
+    server.display.sync()
+    assert run.wait(3) == 0
+
+
+def last_picture(server, *args, size=(1000, 750)):
+    """The window after a seeded run of a few frames."""
+    server.set_desktop(tile=48)
+    window = server.make_window(10, 10, *size)
+    run = xharness.start(server, "--window-id", hex(window.id), "--seed", "7", *args)
+    assert run.wait(10) == 0, run.stderr_rest()
+    rows = server.pixels(window, 0, 0, *size)
+    window.destroy()
+    server.display.sync()
+    return run.line, rows
+
+
+def test_the_servers_enlarging_is_ours(servers):
+    # 400 x 300 onto 1000 x 750: 2.5 times, where rounding matters.
+    with_render, shown = last_picture(servers(24), "--frames", "12", "--no-resample")
+    without, ours = last_picture(servers(24, extra=("-extension", "RENDER")), "--frames", "12", "--no-resample")
+    assert "RENDER" in with_render and "enlarged here" in without
+    assert shown == ours
+
+
+def test_the_windowed_frame_drifts_over_black(servers):
+    server = servers(24)
+    line, rows = last_picture(server, "--frames", "40", "--windowed", size=(900, 700))
+    assert "windowed frame" in line
+    lit = [(x, y) for y, row in enumerate(rows) for x, p in enumerate(row) if p != BLACK]
+    xs = [x for x, _ in lit]
+    ys = [y for _, y in lit]
+    # Everything but the 400 x 300 frame is black; the frame's own border
+    # is black too, so its lit part is a little smaller.
+    assert max(xs) - min(xs) < 400 and max(ys) - min(ys) < 300
+    assert len(lit) > 300 * 200
+    assert (min(xs), min(ys)) != (2, 2), "the frame has not moved from the corner"
