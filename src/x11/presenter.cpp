@@ -23,100 +23,9 @@ bool ServerSharesMemory(Display* display) {
   return XShmQueryExtension(display) && ImageByteOrder(display) == LSBFirst;
 }
 
-bool HasRender(Display* display) {
-  int event = 0;
-  int error = 0;
-  return XRenderQueryExtension(display, &event, &error) != 0;
-}
-
-// Frame pixmaps of 32-bit windows (which carry alpha) are plain 24-bit
-// colour, so RENDER makes the window's pixels opaque.
+// Frame images of 32-bit windows (which carry alpha) are plain 24-bit
+// colour, like the frame pixmap the server enlarges from.
 int PixmapDepth(const VisualFormat& format) { return format.depth == 32 ? 24 : format.depth; }
-
-XRenderPictFormat* PixmapPictureFormat(Display* display, Visual* visual, const VisualFormat& format) {
-  if (format.depth == 32) return XRenderFindStandardFormat(display, PictStandardRGB24);
-  return XRenderFindVisualFormat(display, visual);
-}
-
-void SetScale(Display* display, Picture picture, int32_t scaleX, int32_t scaleY) {
-  XTransform transform{};
-  transform.matrix[0][0] = scaleX;
-  transform.matrix[1][1] = scaleY;
-  transform.matrix[2][2] = XDoubleToFixed(1.0);
-  XRenderSetPictureTransform(display, picture, &transform);
-  XRenderSetPictureFilter(display, picture, FilterNearest, nullptr, 0);
-}
-
-void WritePixel(const ScreenView& view, int32_t x, int32_t y, uint32_t value) {
-  uint8_t* row = view.pixels + y * view.stride;
-  if (view.format == ScreenFormat::Xrgb8888) {
-    std::memcpy(row + 4 * x, &value, 4);
-  } else {
-    const auto value16 = static_cast<uint16_t>(value);
-    std::memcpy(row + 2 * x, &value16, 2);
-  }
-}
-
-// The 16.16 scale factors worth trying for one axis: the nearest to the
-// ratio first, then its neighbours.
-std::array<int32_t, 3> ScaleCandidates(int32_t frameLength, int32_t windowLength) {
-  const int64_t numerator = int64_t{frameLength} << 16;
-  const auto nearest = static_cast<int32_t>((2 * numerator + windowLength) / (2 * int64_t{windowLength}));
-  return {nearest, nearest - 1, nearest + 1};
-}
-
-// Which axes of a RENDER enlargement with these scales give the core's map.
-struct AxisMatch {
-  bool columns = false;
-  bool rows = false;
-};
-
-AxisMatch CheckRenderAxes(Display* display, Window window, Visual* visual, const VisualFormat& format,
-                          int32_t frameWidth, int32_t frameHeight, int32_t windowWidth, int32_t windowHeight,
-                          int32_t scaleX, int32_t scaleY) {
-  AxisMatch match;
-  XRenderPictFormat* pictureFormat = PixmapPictureFormat(display, visual, format);
-  if (pictureFormat == nullptr) return match;
-  const int depth = PixmapDepth(format);
-  ErrorTrap trap(display);
-  // Row 0 holds each pixel's column, column 0 each pixel's row; a strip one
-  // pixel high (wide) then shows which frame column (row) each window
-  // column (row) takes.
-  ImageBuffer pattern(display, visual, format, frameWidth, frameHeight, false);
-  const ScreenView view = pattern.View();
-  for (int32_t x = 0; x < frameWidth; ++x) WritePixel(view, x, 0, static_cast<uint32_t>(x));
-  for (int32_t y = 0; y < frameHeight; ++y) WritePixel(view, 0, y, static_cast<uint32_t>(y));
-  UniquePixmap source(display, XCreatePixmap(display, window, static_cast<unsigned>(frameWidth),
-                                             static_cast<unsigned>(frameHeight), static_cast<unsigned>(depth)));
-  UniqueGc gc(display, XCreateGC(display, source.get(), 0, nullptr));
-  pattern.Put(source.get(), gc.get(), 0, 0, 0, 0, frameWidth, frameHeight);
-  UniquePicture sourcePicture(display, XRenderCreatePicture(display, source.get(), pictureFormat, 0, nullptr));
-  SetScale(display, sourcePicture.get(), scaleX, scaleY);
-
-  const auto strip = [&](int32_t width, int32_t height) -> ImagePtr {
-    UniquePixmap pixmap(display, XCreatePixmap(display, window, static_cast<unsigned>(width),
-                                               static_cast<unsigned>(height), static_cast<unsigned>(depth)));
-    UniquePicture picture(display, XRenderCreatePicture(display, pixmap.get(), pictureFormat, 0, nullptr));
-    XRenderComposite(display, PictOpSrc, sourcePicture.get(), None, picture.get(), 0, 0, 0, 0, 0, 0,
-                     static_cast<unsigned>(width), static_cast<unsigned>(height));
-    return ImagePtr(XGetImage(display, pixmap.get(), 0, 0, static_cast<unsigned>(width),
-                              static_cast<unsigned>(height), AllPlanes, ZPixmap));
-  };
-  ImagePtr columns = strip(windowWidth, 1);
-  ImagePtr rows = strip(1, windowHeight);
-  if (trap.Failed() || !columns || !rows) return match;
-  match.columns = true;
-  for (int32_t x = 0; x < windowWidth && match.columns; ++x) {
-    match.columns = XGetPixel(columns.get(), x, 0) ==
-                    static_cast<unsigned long>(EnlargedSourceIndex(x, frameWidth, windowWidth));
-  }
-  match.rows = true;
-  for (int32_t y = 0; y < windowHeight && match.rows; ++y) {
-    match.rows = XGetPixel(rows.get(), 0, y) ==
-                 static_cast<unsigned long>(EnlargedSourceIndex(y, frameHeight, windowHeight));
-  }
-  return match;
-}
 
 }  // namespace
 
@@ -174,14 +83,6 @@ void ImageBuffer::Put(Drawable drawable, GC gc, int32_t x, int32_t y, int32_t to
   }
 }
 
-bool RenderMappingMatches(Display* display, Window window, Visual* visual, const VisualFormat& format,
-                          int32_t frameWidth, int32_t frameHeight, int32_t windowWidth, int32_t windowHeight,
-                          int32_t scaleX, int32_t scaleY) {
-  const AxisMatch match = CheckRenderAxes(display, window, visual, format, frameWidth, frameHeight, windowWidth,
-                                          windowHeight, scaleX, scaleY);
-  return match.columns && match.rows;
-}
-
 Presenter::Presenter(Display* display, const Target& target, const PresentationSetup& setup)
     : display_(display),
       window_(target.window),
@@ -203,9 +104,8 @@ Presenter::Presenter(Display* display, const Target& target, const PresentationS
   }
   // A palette frame stays with our own enlarging: RENDER would pass its
   // indices through colours and back.
-  if (setup.screenFormat != ScreenFormat::Index8 && HasRender(display) &&
-      CanEnlarge(setup.frameWidth, setup.frameHeight, setup.screenWidth, setup.screenHeight) &&
-      SetUpRender(target)) {
+  serverEnlarger_ = ServerEnlarger::Make(display, target, setup.frameWidth, setup.frameHeight);
+  if (serverEnlarger_) {
     converter_.emplace(atFrameSize);
     image_ = std::make_unique<ImageBuffer>(display, target.visual, target.format, setup.frameWidth,
                                            setup.frameHeight, sharedMemory_);
@@ -218,39 +118,14 @@ Presenter::Presenter(Display* display, const Target& target, const PresentationS
   scaling_ = Scaling::Client;
 }
 
-bool Presenter::SetUpRender(const Target& target) {
-  const auto xs = ScaleCandidates(setup_.frameWidth, setup_.screenWidth);
-  const auto ys = ScaleCandidates(setup_.frameHeight, setup_.screenHeight);
-  std::optional<int32_t> scaleX;
-  std::optional<int32_t> scaleY;
-  for (std::size_t i = 0; i < xs.size() && !(scaleX && scaleY); ++i) {
-    const AxisMatch match = CheckRenderAxes(display_, window_, target.visual, target.format, setup_.frameWidth,
-                                            setup_.frameHeight, setup_.screenWidth, setup_.screenHeight, xs[i],
-                                            ys[i]);
-    if (match.columns && !scaleX) scaleX = xs[i];
-    if (match.rows && !scaleY) scaleY = ys[i];
-  }
-  if (!scaleX || !scaleY) return false;
-  XRenderPictFormat* pixmapFormat = PixmapPictureFormat(display_, target.visual, target.format);
-  XRenderPictFormat* windowFormat = XRenderFindVisualFormat(display_, target.visual);
-  if (pixmapFormat == nullptr || windowFormat == nullptr) return false;
-  ErrorTrap trap(display_);
-  framePixmap_ = UniquePixmap(display_, XCreatePixmap(display_, window_, static_cast<unsigned>(setup_.frameWidth),
-                                                      static_cast<unsigned>(setup_.frameHeight),
-                                                      static_cast<unsigned>(PixmapDepth(target.format))));
-  framePicture_ =
-      UniquePicture(display_, XRenderCreatePicture(display_, framePixmap_.get(), pixmapFormat, 0, nullptr));
-  SetScale(display_, framePicture_.get(), *scaleX, *scaleY);
-  windowPicture_ = UniquePicture(display_, XRenderCreatePicture(display_, window_, windowFormat, 0, nullptr));
-  return !trap.Failed();
-}
-
 bool Presenter::SharedMemory() const noexcept { return image_ && image_->Shared(); }
 
 std::string Presenter::Description() const {
   std::string text = !setup_.stretched              ? "windowed frame"
-                     : scaling_ == Scaling::Server ? "enlarged by the server (RENDER)"
-                                                   : "enlarged here";
+                     : scaling_ == Scaling::Server
+                         ? "enlarged by the server (RENDER, in " + std::to_string(serverEnlarger_->Pieces()) +
+                               (serverEnlarger_->Pieces() == 1 ? " piece)" : " pieces)")
+                         : "enlarged here";
   text += SharedMemory() ? ", MIT-SHM" : ", XPutImage";
   return text;
 }
@@ -300,9 +175,8 @@ void Presenter::Present(const FrameView& frame, const FramePlacement& placement)
   }
   if (scaling_ == Scaling::Server) {
     converter_->Present(frame, FramePlacement{true, 0, 0, frame.width, frame.height}, view);
-    image_->Put(framePixmap_.get(), gc_.get(), 0, 0, 0, 0, frame.width, frame.height);
-    XRenderComposite(display_, PictOpSrc, framePicture_.get(), None, windowPicture_.get(), 0, 0, 0, 0, 0, 0,
-                     static_cast<unsigned>(setup_.screenWidth), static_cast<unsigned>(setup_.screenHeight));
+    image_->Put(serverEnlarger_->FramePixmap(), gc_.get(), 0, 0, 0, 0, frame.width, frame.height);
+    serverEnlarger_->Enlarge();
     return;
   }
   converter_->Present(frame, placement, view);

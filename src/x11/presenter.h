@@ -12,6 +12,7 @@
 #include <string>
 
 #include "presentation.h"
+#include "server_enlarge.h"
 #include "target.h"
 #include "x_handles.h"
 
@@ -62,7 +63,6 @@ class Presenter {
   struct Rect {
     int32_t x, y, width, height;
   };
-  bool SetUpRender(const Target& target);
   void FillBlackAround(const Rect& now);
 
   Display* display_;
@@ -76,18 +76,8 @@ class Presenter {
   // or the whole window (our own enlarging).
   std::optional<FramePresenter> converter_;
   std::unique_ptr<ImageBuffer> image_;
-  UniquePixmap framePixmap_;
-  UniquePicture framePicture_;
-  UniquePicture windowPicture_;
+  std::unique_ptr<ServerEnlarger> serverEnlarger_;
   std::optional<Rect> lastPlace_;
 };
-
-// True when the server's RENDER extension maps the destination pixels of a
-// `frameLength` to `windowLength` enlargement, with `scale` (16.16) as the
-// transform, to the same source pixels as the core's enlarging map. Checked
-// by drawing a pattern of known pixels and reading the result back.
-bool RenderMappingMatches(Display* display, Window window, Visual* visual, const VisualFormat& format,
-                          int32_t frameWidth, int32_t frameHeight, int32_t windowWidth, int32_t windowHeight,
-                          int32_t scaleX, int32_t scaleY);
 
 }  // namespace rollimar::x11

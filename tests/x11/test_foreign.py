@@ -6,6 +6,7 @@ gives the same picture as our own, and the windowed frame drifts over black."""
 import time
 
 import pytest
+from Xlib import X
 
 import xharness
 
@@ -55,23 +56,32 @@ def test_frames_land_follow_the_size_and_end_with_the_window(servers, started, h
     assert run.wait(3) == 0
 
 
-def last_picture(server, *args, size=(1000, 750)):
+def last_picture(server, *args, size=(1000, 750), raw=False):
     """The window after a seeded run of a few frames."""
     server.set_desktop(tile=48)
-    window = server.make_window(10, 10, *size)
+    window = server.make_window(0, 0, *size)
     run = xharness.start(server, "--window-id", hex(window.id), "--seed", "7", *args)
     assert run.wait(10) == 0, run.stderr_rest()
-    rows = server.pixels(window, 0, 0, *size)
+    if raw:
+        picture = window.get_image(0, 0, *size, X.ZPixmap, 0xFFFFFFFF).data
+    else:
+        picture = server.pixels(window, 0, 0, *size)
     window.destroy()
     server.display.sync()
-    return run.line, rows
+    return run.line, picture
 
 
-def test_the_servers_enlarging_is_ours(servers):
+@pytest.mark.parametrize("screen,pieces", [
     # 400 x 300 onto 1000 x 750: 2.5 times, where rounding matters.
-    with_render, shown = last_picture(servers(24), "--frames", "12", "--no-resample")
-    without, ours = last_picture(servers(24, extra=("-extension", "RENDER")), "--frames", "12", "--no-resample")
-    assert "RENDER" in with_render and "enlarged here" in without
+    pytest.param((1000, 750), "in 1 piece", id="1000x750"),
+    # So wide that RENDER's 16.16 scale drifts: the window goes in strips.
+    pytest.param((1366, 768), "in 8 pieces", id="1366x768"),
+])
+def test_the_servers_enlarging_is_ours(servers, screen, pieces):
+    args = ("--frames", "12", "--no-resample")
+    with_render, shown = last_picture(servers(24, *screen), *args, size=screen, raw=True)
+    without, ours = last_picture(servers(24, *screen, extra=("-extension", "RENDER")), *args, size=screen, raw=True)
+    assert pieces in with_render and "enlarged here" in without
     assert shown == ours
 
 
