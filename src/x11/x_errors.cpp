@@ -1,6 +1,7 @@
-// The run's X error handler and the error trap. Errors that name a resource
-// which no longer exists are expected while a foreign window goes away; any
-// other error outside a trap is reported on standard error and the run goes on.
+// The run's X error handler and the error trap. Errors that name a window,
+// drawable or picture which no longer exists are expected while a foreign
+// window goes away; any other error outside a trap is reported on standard
+// error and the run goes on.
 #include "x_errors.h"
 
 #include <cstdio>
@@ -21,8 +22,10 @@ int OnError(Display* display, XErrorEvent* event) {
     return 0;
   }
   if (event->error_code == BadWindow || event->error_code == BadDrawable) return 0;
-  std::fprintf(stderr, "rollimar: X error: %s (request %d)\n", ErrorText(display, event->error_code).c_str(),
-               event->request_code);
+  // A window's RENDER pictures go with the window.
+  const std::string text = ErrorText(display, event->error_code);
+  if (text.starts_with("RenderBadPicture")) return 0;
+  std::fprintf(stderr, "rollimar: X error: %s (request %d)\n", text.c_str(), event->request_code);
   return 0;
 }
 

@@ -54,6 +54,7 @@ def test_frames_land_follow_the_size_and_end_with_the_window(servers, started, h
     window.destroy()
     server.display.sync()
     assert run.wait(3) == 0
+    assert run.stderr_rest() == "", "not quiet when the window went away"
 
 
 def last_picture(server, *args, size=(1000, 750), raw=False):
