@@ -23,16 +23,17 @@ bool ServerSharesMemory(Display* display) {
   return XShmQueryExtension(display) && ImageByteOrder(display) == LSBFirst;
 }
 
-// Frame images of 32-bit windows (which carry alpha) are plain 24-bit
-// colour, like the frame pixmap the server enlarges from.
-int PixmapDepth(const VisualFormat& format) { return format.depth == 32 ? 24 : format.depth; }
+// The server enlarges from a pixmap of plain 24-bit colour under a 32-bit
+// window, so RENDER makes the window's pixels opaque.
+int FramePixmapDepth(const VisualFormat& format) { return format.depth == 32 ? 24 : format.depth; }
+
+constexpr uint32_t kOpaque = 0xFF000000u;
 
 }  // namespace
 
-ImageBuffer::ImageBuffer(Display* display, Visual* visual, const VisualFormat& format, int32_t width,
+ImageBuffer::ImageBuffer(Display* display, Visual* visual, const VisualFormat& format, int depth, int32_t width,
                          int32_t height, bool trySharedMemory)
     : display_(display), screenFormat_(format.screen) {
-  const int depth = PixmapDepth(format);
   const auto w = static_cast<unsigned>(width);
   const auto h = static_cast<unsigned>(height);
   if (trySharedMemory) {
@@ -86,10 +87,11 @@ void ImageBuffer::Put(Drawable drawable, GC gc, int32_t x, int32_t y, int32_t to
 Presenter::Presenter(Display* display, const Target& target, const PresentationSetup& setup)
     : display_(display),
       window_(target.window),
+      windowHasAlpha_(target.format.depth == 32),
       setup_(setup),
       sharedMemory_(ServerSharesMemory(display)),
       gc_(display, XCreateGC(display, target.window, 0, nullptr)),
-      black_(BlackPixel(display, DefaultScreen(display))) {
+      black_(windowHasAlpha_ ? kOpaque : BlackPixel(display, DefaultScreen(display))) {
   XSetForeground(display_, gc_.get(), black_);
   XSetGraphicsExposures(display_, gc_.get(), False);
   PresentationSetup atFrameSize = setup;
@@ -98,8 +100,8 @@ Presenter::Presenter(Display* display, const Target& target, const PresentationS
   atFrameSize.stretched = true;
   if (!setup.stretched) {
     converter_.emplace(atFrameSize);
-    image_ = std::make_unique<ImageBuffer>(display, target.visual, target.format, setup.frameWidth,
-                                           setup.frameHeight, sharedMemory_);
+    image_ = std::make_unique<ImageBuffer>(display, target.visual, target.format, target.format.depth,
+                                           setup.frameWidth, setup.frameHeight, sharedMemory_);
     return;
   }
   // A palette frame stays with our own enlarging: RENDER would pass its
@@ -107,14 +109,15 @@ Presenter::Presenter(Display* display, const Target& target, const PresentationS
   serverEnlarger_ = ServerEnlarger::Make(display, target, setup.frameWidth, setup.frameHeight);
   if (serverEnlarger_) {
     converter_.emplace(atFrameSize);
-    image_ = std::make_unique<ImageBuffer>(display, target.visual, target.format, setup.frameWidth,
-                                           setup.frameHeight, sharedMemory_);
+    image_ = std::make_unique<ImageBuffer>(display, target.visual, target.format, FramePixmapDepth(target.format),
+                                           setup.frameWidth, setup.frameHeight, sharedMemory_);
+    frameGc_ = UniqueGc(display, XCreateGC(display, serverEnlarger_->FramePixmap(), 0, nullptr));
     scaling_ = Scaling::Server;
     return;
   }
   converter_.emplace(setup);
-  image_ = std::make_unique<ImageBuffer>(display, target.visual, target.format, setup.screenWidth,
-                                         setup.screenHeight, sharedMemory_);
+  image_ = std::make_unique<ImageBuffer>(display, target.visual, target.format, target.format.depth,
+                                         setup.screenWidth, setup.screenHeight, sharedMemory_);
   scaling_ = Scaling::Client;
 }
 
@@ -163,10 +166,25 @@ void Presenter::FillBlackAround(const Rect& now) {
   if (count > 0) XFillRectangles(display_, window_, gc_.get(), pieces, count);
 }
 
+void Presenter::MakeOpaque(int32_t width, int32_t height) const {
+  if (!windowHasAlpha_) return;
+  const ScreenView view = image_->View();
+  for (int32_t y = 0; y < height; ++y) {
+    auto* row = view.pixels + y * view.stride;
+    for (int32_t x = 0; x < width; ++x) {
+      uint32_t pixel;
+      std::memcpy(&pixel, row + 4 * x, sizeof pixel);
+      pixel |= kOpaque;
+      std::memcpy(row + 4 * x, &pixel, sizeof pixel);
+    }
+  }
+}
+
 void Presenter::Present(const FrameView& frame, const FramePlacement& placement) {
   const ScreenView view = image_->View();
   if (!setup_.stretched) {
     converter_->Present(frame, FramePlacement{true, 0, 0, frame.width, frame.height}, view);
+    MakeOpaque(frame.width, frame.height);
     const Rect now{placement.left, placement.top, frame.width, frame.height};
     FillBlackAround(now);
     image_->Put(window_, gc_.get(), 0, 0, now.x, now.y, now.width, now.height);
@@ -175,11 +193,12 @@ void Presenter::Present(const FrameView& frame, const FramePlacement& placement)
   }
   if (scaling_ == Scaling::Server) {
     converter_->Present(frame, FramePlacement{true, 0, 0, frame.width, frame.height}, view);
-    image_->Put(serverEnlarger_->FramePixmap(), gc_.get(), 0, 0, 0, 0, frame.width, frame.height);
+    image_->Put(serverEnlarger_->FramePixmap(), frameGc_.get(), 0, 0, 0, 0, frame.width, frame.height);
     serverEnlarger_->Enlarge();
     return;
   }
   converter_->Present(frame, placement, view);
+  MakeOpaque(setup_.screenWidth, setup_.screenHeight);
   image_->Put(window_, gc_.get(), 0, 0, 0, 0, setup_.screenWidth, setup_.screenHeight);
 }
 

@@ -19,11 +19,12 @@
 namespace rollimar::x11 {
 
 // An image in the screen's format, its pixels in a segment shared with the
-// server or in our own memory.
+// server or in our own memory. `depth` is that of the drawable it goes to
+// (a 32-bit window, or the 24-bit frame pixmap the server enlarges from).
 class ImageBuffer {
  public:
-  ImageBuffer(Display* display, Visual* visual, const VisualFormat& format, int32_t width, int32_t height,
-              bool trySharedMemory);
+  ImageBuffer(Display* display, Visual* visual, const VisualFormat& format, int depth, int32_t width,
+              int32_t height, bool trySharedMemory);
   ~ImageBuffer();
   ImageBuffer(const ImageBuffer&) = delete;
   ImageBuffer& operator=(const ImageBuffer&) = delete;
@@ -65,11 +66,16 @@ class Presenter {
   };
   void FillBlackAround(const Rect& now);
 
+  // A 32-bit window carries alpha: what we put there is made opaque.
+  void MakeOpaque(int32_t width, int32_t height) const;
+
   Display* display_;
   Window window_;
+  bool windowHasAlpha_;
   PresentationSetup setup_;
   bool sharedMemory_;
-  UniqueGc gc_;
+  UniqueGc gc_;       // for the window
+  UniqueGc frameGc_;  // for the frame pixmap the server enlarges from
   unsigned long black_;
   Scaling scaling_ = Scaling::Unstretched;
   // The frame in the screen's format at its own size (RENDER and windowed),

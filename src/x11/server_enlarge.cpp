@@ -79,7 +79,7 @@ AxisMatch Check(Display* display, const Target& target, int32_t frameWidth, int3
   if (format == nullptr) return match;
   const auto depth = static_cast<unsigned>(PixmapDepth(target.format));
   ErrorTrap trap(display);
-  ImageBuffer pattern(display, target.visual, target.format, frameWidth, frameHeight, false);
+  ImageBuffer pattern(display, target.visual, target.format, static_cast<int>(depth), frameWidth, frameHeight, false);
   const ScreenView view = pattern.View();
   for (int32_t x = 0; x < frameWidth; ++x) WritePixel(view, x, 0, static_cast<uint32_t>(x));
   for (int32_t y = 0; y < frameHeight; ++y) WritePixel(view, 0, y, static_cast<uint32_t>(y));

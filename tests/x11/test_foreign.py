@@ -7,6 +7,7 @@ import time
 
 import pytest
 from Xlib import X
+from Xlib import Xatom
 
 import xharness
 
@@ -98,3 +99,42 @@ def test_the_windowed_frame_drifts_over_black(servers):
     assert max(xs) - min(xs) < 400 and max(ys) - min(ys) < 300
     assert len(lit) > 300 * 200
     assert (min(xs), min(ys)) != (2, 2), "the frame has not moved from the corner"
+
+
+@pytest.mark.parametrize("extra", [pytest.param((), id="render"), pytest.param(("-extension", "RENDER"), id="no-render")])
+@pytest.mark.parametrize("mode", ["--full-screen", "--windowed"])
+def test_a_32_bit_window_with_alpha_gets_opaque_desktop_colours(servers, extra, mode):
+    server = servers(24, extra=extra)
+    desktop = set(server.set_desktop())
+    visual = next(v for d in server.screen.allowed_depths if d.depth == 32 for v in d.visuals)
+    colormap = server.root.create_colormap(visual.visual_id, X.AllocNone)
+    window = server.root.create_window(50, 50, 800, 600, 0, 32, X.InputOutput, visual.visual_id,
+                                       colormap=colormap, border_pixel=0)
+    window.map()
+    server.display.sync()
+    run = xharness.start(server, "--window-id", hex(window.id), "--frames", "5", "--no-resample", mode)
+    assert run.wait(10) == 0
+    assert "at depth 32" in run.line and run.stderr_rest() == ""
+    data = window.get_image(0, 0, 800, 600, X.ZPixmap, 0xFFFFFFFF).data
+    pixels = {int.from_bytes(data[i:i + 4], "little") for i in range(0, len(data), 4)}
+    assert {p >> 24 for p in pixels} == {0xFF}
+    assert {p & 0xFFFFFF for p in pixels} <= desktop | {BLACK}
+    assert len(pixels) >= 3
+    window.destroy()
+    colormap.free()
+    server.display.sync()
+
+
+def test_root_draws_on_the_virtual_root_else_on_the_root(servers):
+    server = servers(24)
+    server.set_desktop()
+    result = xharness.start(server, "--root", "--frames", "2")
+    assert result.wait(5) == 0 and result.window == server.root.id
+    vroot = server.make_window(0, 0, server.width, server.height)
+    atom = server.display.intern_atom("__SWM_VROOT")
+    vroot.change_property(atom, Xatom.WINDOW, 32, [vroot.id])
+    server.display.sync()
+    result = xharness.start(server, "--root", "--frames", "2")
+    assert result.wait(5) == 0 and result.window == vroot.id
+    vroot.destroy()
+    server.display.sync()
