@@ -22,9 +22,10 @@ constexpr uint16_t Rgb565FromXrgb(uint32_t pixel) {
   return static_cast<uint16_t>(((pixel >> 19) & 0x1Fu) << 11 | ((pixel >> 10) & 0x3Fu) << 5 | ((pixel >> 3) & 0x1Fu));
 }
 
-// Frame pixels x0 .. x0 + count - 1 of one frame row in the screen's format.
+// Frame pixels x0 .. x0 + count - 1 of one frame row in the screen's format,
+// stored at `out` (which need not be aligned: a screen's rows may not be).
 template <typename Out>
-void ConvertRow(const PresentationSetup& setup, const uint8_t* in, int32_t x0, int32_t count, Out* out) {
+void ConvertRow(const PresentationSetup& setup, const uint8_t* in, int32_t x0, int32_t count, uint8_t* out) {
   for (int32_t i = 0; i < count; ++i) {
     const int32_t x = x0 + i;
     uint32_t value;
@@ -38,7 +39,8 @@ void ConvertRow(const PresentationSetup& setup, const uint8_t* in, int32_t x0, i
       std::memcpy(&pixel, in + 2 * static_cast<std::ptrdiff_t>(x), sizeof pixel);
       value = setup.screenFormat == ScreenFormat::Xrgb8888 ? Xrgb8888From565(pixel) : pixel;
     }
-    out[i] = static_cast<Out>(value);
+    const Out pixel = static_cast<Out>(value);
+    std::memcpy(out + i * sizeof(Out), &pixel, sizeof pixel);
   }
 }
 
@@ -55,7 +57,8 @@ void Stretch(const PresentationSetup& setup, const std::vector<int32_t>& columns
       continue;
     }
     shownRow = rows[y];
-    ConvertRow(setup, frame.pixels + shownRow * frame.stride, 0, frame.width, line.data());
+    ConvertRow<Out>(setup, frame.pixels + shownRow * frame.stride, 0, frame.width,
+                    reinterpret_cast<uint8_t*>(line.data()));
     for (std::size_t x = 0; x < columns.size(); ++x) {
       std::memcpy(out + x * sizeof(Out), &line[columns[x]], sizeof(Out));
     }
@@ -78,8 +81,7 @@ void Place(const PresentationSetup& setup, const FrameView& frame, int32_t left,
       continue;
     }
     std::memset(out, 0, static_cast<std::size_t>(x0) * sizeof(Out));
-    ConvertRow(setup, frame.pixels + (y - top) * frame.stride, x0 - left, x1 - x0,
-               reinterpret_cast<Out*>(out + x0 * sizeof(Out)));
+    ConvertRow<Out>(setup, frame.pixels + (y - top) * frame.stride, x0 - left, x1 - x0, out + x0 * sizeof(Out));
     std::memset(out + x1 * sizeof(Out), 0, static_cast<std::size_t>(screen.width - x1) * sizeof(Out));
   }
 }
