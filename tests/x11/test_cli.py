@@ -79,3 +79,15 @@ def test_no_desktop_to_read_gives_the_built_in_picture_once(servers):
                              "showing a built-in picture\n")
     window.destroy()
     server.display.sync()
+
+
+def test_the_program_limits_and_steps_what_it_is_given(servers):
+    server = servers(24)
+    server.set_desktop()
+    window = server.make_window(0, 0, 320, 240)
+    run = xharness.start(server, "--window-id", hex(window.id), "--frames", "1", "--max-fps", "49", "--width", "399",
+                         "--windowed", "--no-resample", "--fps")
+    assert run.wait(5) == 0
+    assert "cap 45 fps, frame 320x240, windowed, no resample, figure" in run.line
+    window.destroy()
+    server.display.sync()

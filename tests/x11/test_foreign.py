@@ -138,3 +138,28 @@ def test_root_draws_on_the_virtual_root_else_on_the_root(servers):
     assert result.wait(5) == 0 and result.window == vroot.id
     vroot.destroy()
     server.display.sync()
+
+
+def test_the_frame_rate_figure_is_drawn_into_the_frame(servers):
+    server = servers(24)
+    WHITE = 0xFFFFFF
+    colours = tuple(c for c in xharness.PURE_COLOURS if c != WHITE)
+
+    def corner(*args):
+        server.set_desktop(colours=colours)
+        window = server.make_window(0, 0, 400, 300)
+        # The figure shows once a frame was counted, that is, once a frame
+        # saw the millisecond tick move: 40 frames all but surely have.
+        run = xharness.start(server, "--window-id", hex(window.id), "--seed", "3", "--frames", "40",
+                             "--max-fps", "50", "--no-resample", *args)
+        assert run.wait(10) == 0
+        seen = server.colours_in(window, 0, 0, 40, 20)
+        window.destroy()
+        server.display.sync()
+        return seen
+
+    # Dark figures on a white cell at (2, 2), only when asked for; the
+    # desktop has no white.
+    assert WHITE not in corner()
+    shown = corner("--fps")
+    assert WHITE in shown and BLACK in shown
