@@ -38,7 +38,7 @@ fade:		False
 unfade:		False
 splash:		False
 dpmsEnabled:	False
-grabDesktopImages:	True
+grabDesktopImages:	{grab}
 grabVideoFrames:	False
 chooseRandomImages:	False
 programs:	\\
@@ -112,11 +112,11 @@ def processes_of(uid):
 
 
 class Daemon:
-    def __init__(self, server, user):
+    def __init__(self, server, user, grab):
         self.server = server
         self.user = user
         self.home = pathlib.Path(tempfile.mkdtemp(prefix="rollimar-daemon-home."))
-        (self.home / ".xscreensaver").write_text(SETTINGS)
+        (self.home / ".xscreensaver").write_text(SETTINGS.format(grab=grab))
         for path in (self.home, self.home / ".xscreensaver"):
             os.chown(path, user.pw_uid, user.pw_gid)
         self.log = open(self.home / "daemon.log", "wb")
@@ -154,11 +154,12 @@ def our_programs(uid):
     return [p for p in processes_of(uid) if p[2] == str(INSTALLED)]
 
 
-def test_the_daemon_runs_rollimar_on_its_window_and_stops_it(servers, package):
+@pytest.mark.parametrize("grab", [True, False], ids=["desktop", "no-desktop"])
+def test_the_daemon_runs_rollimar_on_its_window_and_stops_it(servers, package, grab):
     user = ensure_user()
     server = servers(24)
     desktop = set(server.set_desktop(tile=48, colours=DESKTOP_COLOURS))
-    daemon = Daemon(server, user)
+    daemon = Daemon(server, user, grab)
     try:
         assert daemon.command("-activate").returncode == 0
         ours = xharness.wait_for(lambda: our_programs(user.pw_uid), 10, what="rollimar under the daemon")
@@ -171,16 +172,21 @@ def test_the_daemon_runs_rollimar_on_its_window_and_stops_it(servers, package):
                                  10, what="rollimar's line in the daemon's log")[0]
         assert f"window {window:#x}," in line and "picture from the daemon's image helper" in line
 
-        # The rotozoomed desktop fills the screen, and moves.
+        # The rotozoomed desktop fills the screen, and moves; when the desktop
+        # must not be grabbed, whatever the helper gives instead.
         time.sleep(1.0)
         first = server.pixels(server.root, 0, 0, server.width, server.height)
-        server.screenshot(xharness.SHOTS_DIR / "rollimar-under-the-daemon.png")
+        if grab:
+            server.screenshot(xharness.SHOTS_DIR / "rollimar-under-the-daemon.png")
         time.sleep(0.3)
         second = server.pixels(server.root, 0, 0, server.width, server.height)
         assert first != second
         shown = [p for row in first for p in row]
         on_desktop = sum(1 for p in shown if p in desktop)
-        assert on_desktop > 0.5 * len(shown), f"only {on_desktop} of {len(shown)} pixels show the desktop"
+        if grab:
+            assert on_desktop > 0.5 * len(shown), f"only {on_desktop} of {len(shown)} pixels show the desktop"
+        else:
+            assert on_desktop == 0 and len(set(shown)) >= 3
         assert not foreign_programs(user.pw_uid), foreign_programs(user.pw_uid)
 
         assert daemon.command("-deactivate").returncode == 0
