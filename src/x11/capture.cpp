@@ -1,0 +1,227 @@
+// Reading the desktop picture. The helper is run as the daemon documents it
+// (`xscreensaver-getimage WINDOW` paints the saved desktop, or whatever the
+// user's settings choose instead, onto the window), and the window is read
+// back; the screen is read with XGetImage of the root under the window.
+#include "capture.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "x_errors.h"
+
+extern char** environ;
+
+namespace rollimar::x11 {
+
+namespace {
+
+constexpr char kHelperName[] = "xscreensaver-getimage";
+constexpr const char* kHelperFolders[] = {"/usr/libexec/xscreensaver", "/usr/lib/xscreensaver"};
+// Loading a picture from disk can take a while; a desktop grab takes well
+// under a second.
+constexpr int kHelperTimeoutMs = 15000;
+
+bool IsExecutable(const std::filesystem::path& path) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(path, error) && access(path.c_str(), X_OK) == 0;
+}
+
+void SleepMs(int ms) {
+  const timespec pause{0, ms * 1000000L};
+  nanosleep(&pause, nullptr);
+}
+
+// Runs the helper on the window and waits for it; true when it painted.
+bool RunHelper(const std::string& helper, Display* display, Window window, bool (*stopRequested)()) {
+  char id[32];
+  std::snprintf(id, sizeof id, "0x%lx", static_cast<unsigned long>(window));
+  std::string displayName = DisplayString(display);
+  std::array<char*, 5> argv = {const_cast<char*>(helper.c_str()), const_cast<char*>("--display"),
+                               displayName.data(), id, nullptr};
+  XSync(display, False);
+  pid_t pid = 0;
+  if (posix_spawn(&pid, helper.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return false;
+  int status = 0;
+  for (int waited = 0;; waited += 10) {
+    const pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) break;
+    if (done < 0) return false;
+    if (waited >= kHelperTimeoutMs || stopRequested()) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return false;
+    }
+    SleepMs(10);
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The image of a drawable's area, or null when the server refuses.
+ImagePtr ReadImage(Display* display, Drawable drawable, int x, int y, int width, int height) {
+  ErrorTrap trap(display);
+  XImage* image = XGetImage(display, drawable, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                            AllPlanes, ZPixmap);
+  if (trap.Failed() && image != nullptr) {
+    XDestroyImage(image);
+    image = nullptr;
+  }
+  return ImagePtr(image);
+}
+
+uint16_t Rgb565FromXrgb(uint32_t pixel) {
+  return static_cast<uint16_t>(((pixel >> 8) & 0xF800u) | ((pixel >> 5) & 0x07E0u) | ((pixel >> 3) & 0x001Fu));
+}
+
+}  // namespace
+
+std::string FindImageHelper() {
+  std::error_code error;
+  const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (!error && IsExecutable(self.parent_path() / kHelperName)) return self.parent_path() / kHelperName;
+  if (const char* path = std::getenv("PATH")) {
+    std::string_view rest(path);
+    while (!rest.empty()) {
+      const auto colon = rest.find(':');
+      const std::string_view folder = rest.substr(0, colon);
+      if (!folder.empty() && IsExecutable(std::filesystem::path(folder) / kHelperName)) {
+        return std::filesystem::path(folder) / kHelperName;
+      }
+      if (colon == std::string_view::npos) break;
+      rest.remove_prefix(colon + 1);
+    }
+  }
+  for (const char* folder : kHelperFolders) {
+    if (IsExecutable(std::filesystem::path(folder) / kHelperName)) return std::filesystem::path(folder) / kHelperName;
+  }
+  return {};
+}
+
+Snapshot SnapshotFromImage(const XImage& image, const VisualFormat& format) {
+  Snapshot snapshot;
+  snapshot.width = image.width;
+  snapshot.height = image.height;
+  snapshot.format = format.frame;
+  const std::size_t bytesPerPixel = format.frame == PixelFormat::pf8bit ? 1 : 2;
+  snapshot.stride = static_cast<std::ptrdiff_t>(bytesPerPixel) * image.width;
+  snapshot.pixels.resize(static_cast<std::size_t>(snapshot.stride) * static_cast<std::size_t>(image.height));
+  const bool hostOrder = image.byte_order == LSBFirst;
+  for (int y = 0; y < image.height; ++y) {
+    const auto* in = reinterpret_cast<const uint8_t*>(image.data) + static_cast<std::ptrdiff_t>(y) * image.bytes_per_line;
+    uint8_t* out = snapshot.pixels.data() + y * snapshot.stride;
+    if (format.screen == ScreenFormat::Index8 || (format.screen == ScreenFormat::Rgb565 && hostOrder)) {
+      std::memcpy(out, in, static_cast<std::size_t>(snapshot.stride));
+    } else if (format.screen == ScreenFormat::Xrgb8888 && hostOrder) {
+      // What a 16-bit copy of a true-colour screen keeps: the top bits.
+      for (int x = 0; x < image.width; ++x) {
+        uint32_t pixel;
+        std::memcpy(&pixel, in + 4 * x, sizeof pixel);
+        const uint16_t value = Rgb565FromXrgb(pixel);
+        std::memcpy(out + 2 * x, &value, sizeof value);
+      }
+    } else {
+      for (int x = 0; x < image.width; ++x) {
+        const unsigned long pixel = XGetPixel(const_cast<XImage*>(&image), x, y);
+        const uint16_t value = format.screen == ScreenFormat::Xrgb8888 ? Rgb565FromXrgb(static_cast<uint32_t>(pixel))
+                                                                       : static_cast<uint16_t>(pixel);
+        std::memcpy(out + 2 * x, &value, sizeof value);
+      }
+    }
+  }
+  return snapshot;
+}
+
+Snapshot BuiltInPicture(Display* display, Colormap colormap, PixelFormat format, int32_t width, int32_t height) {
+  // Tiles of eight pure colours with a darker diagonal weave, so that turning
+  // and zooming show plainly.
+  static constexpr std::array<uint32_t, 8> kColours = {0xE04030, 0xF0C020, 0x40B050, 0x2090E0,
+                                                        0x8040C0, 0xF07090, 0x30C0C0, 0xF0F0F0};
+  std::array<uint16_t, 16> values{};
+  for (std::size_t i = 0; i < kColours.size(); ++i) {
+    const uint32_t light = kColours[i];
+    const uint32_t dark = (light >> 1) & 0x7F7F7Fu;
+    for (const auto& [slot, colour] : {std::pair{2 * i, light}, std::pair{2 * i + 1, dark}}) {
+      if (format == PixelFormat::pf16bit) {
+        values[slot] = Rgb565FromXrgb(colour);
+        continue;
+      }
+      XColor cell{};
+      cell.red = static_cast<unsigned short>(((colour >> 16) & 0xFF) * 0x101);
+      cell.green = static_cast<unsigned short>(((colour >> 8) & 0xFF) * 0x101);
+      cell.blue = static_cast<unsigned short>((colour & 0xFF) * 0x101);
+      values[slot] = XAllocColor(display, colormap, &cell) != 0
+                         ? static_cast<uint16_t>(cell.pixel)
+                         : static_cast<uint16_t>(WhitePixel(display, DefaultScreen(display)));
+    }
+  }
+  Snapshot snapshot;
+  snapshot.width = std::max(width, 1);
+  snapshot.height = std::max(height, 1);
+  snapshot.format = format;
+  const std::size_t bytesPerPixel = format == PixelFormat::pf8bit ? 1 : 2;
+  snapshot.stride = static_cast<std::ptrdiff_t>(bytesPerPixel) * snapshot.width;
+  snapshot.pixels.resize(static_cast<std::size_t>(snapshot.stride) * static_cast<std::size_t>(snapshot.height));
+  const int32_t tile = std::max(8, std::min(snapshot.width, snapshot.height) / 6);
+  for (int32_t y = 0; y < snapshot.height; ++y) {
+    uint8_t* out = snapshot.pixels.data() + y * snapshot.stride;
+    for (int32_t x = 0; x < snapshot.width; ++x) {
+      const int32_t colour = (x / tile + 3 * (y / tile)) % 8;
+      const bool weave = ((x + y) / (tile / 4 + 1)) % 4 == 0;
+      const uint16_t value = values[static_cast<std::size_t>(2 * colour + (weave ? 1 : 0))];
+      if (format == PixelFormat::pf8bit) {
+        out[x] = static_cast<uint8_t>(value);
+      } else {
+        std::memcpy(out + 2 * x, &value, sizeof value);
+      }
+    }
+  }
+  return snapshot;
+}
+
+Desktop CaptureDesktop(Display* display, const Target& target, bool (*stopRequested)()) {
+  std::string reason;
+  if (target.daemonWindow) {
+    // The daemon has blanked the screen already: its helper knows the
+    // desktop it saved.
+    const std::string helper = FindImageHelper();
+    if (helper.empty()) {
+      reason = std::string("the daemon's image helper ") + kHelperName + " is not installed";
+    } else if (!RunHelper(helper, display, target.window, stopRequested)) {
+      reason = helper + " gave no picture";
+    } else if (ImagePtr image = ReadImage(display, target.window, 0, 0, target.width, target.height)) {
+      return Desktop{SnapshotFromImage(*image, target.format), PictureSource::Helper};
+    } else {
+      reason = "the window the helper painted cannot be read";
+    }
+  } else {
+    // The part of the screen the window covers.
+    const int screen = DefaultScreen(display);
+    const int x0 = std::max(target.rootX, 0);
+    const int y0 = std::max(target.rootY, 0);
+    const int x1 = std::min(target.rootX + target.width, DisplayWidth(display, screen));
+    const int y1 = std::min(target.rootY + target.height, DisplayHeight(display, screen));
+    if (x1 <= x0 || y1 <= y0) {
+      reason = "the window lies off the screen";
+    } else if (ImagePtr image = ReadImage(display, RootWindow(display, screen), x0, y0, x1 - x0, y1 - y0)) {
+      return Desktop{SnapshotFromImage(*image, target.format), PictureSource::Screen};
+    } else {
+      reason = "the server does not let the screen be read";
+    }
+  }
+  if (stopRequested()) return Desktop{BuiltInPicture(display, target.colormap, target.format.frame, 1, 1),
+                                      PictureSource::BuiltIn};
+  std::fprintf(stderr, "rollimar: no desktop picture (%s); showing a built-in picture\n", reason.c_str());
+  return Desktop{BuiltInPicture(display, target.colormap, target.format.frame, std::min(target.width, 1024),
+                                std::min(target.height, 768)),
+                 PictureSource::BuiltIn};
+}
+
+}  // namespace rollimar::x11

@@ -1,0 +1,205 @@
+// The presentation on X. Frame pixels are converted to the screen's format
+// by the core's presentation model; what is left here is moving images to
+// the server and, where RENDER enlarges exactly like the core, letting the
+// server do the enlarging, which keeps the per-frame work at the frame's size.
+#include "presenter.h"
+
+#include <X11/extensions/Xrender.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <cstring>
+
+#include "enlarge.h"
+#include "x_errors.h"
+
+namespace rollimar::x11 {
+
+namespace {
+
+bool ServerSharesMemory(Display* display) {
+  // Shared images are laid out in our byte order; the server must read them so.
+  return XShmQueryExtension(display) && ImageByteOrder(display) == LSBFirst;
+}
+
+// The server enlarges from a pixmap of plain 24-bit colour under a 32-bit
+// window, so RENDER makes the window's pixels opaque.
+int FramePixmapDepth(const VisualFormat& format) { return format.depth == 32 ? 24 : format.depth; }
+
+constexpr uint32_t kOpaque = 0xFF000000u;
+
+}  // namespace
+
+ImageBuffer::ImageBuffer(Display* display, Visual* visual, const VisualFormat& format, int depth, int32_t width,
+                         int32_t height, bool trySharedMemory)
+    : display_(display), screenFormat_(format.screen) {
+  const auto w = static_cast<unsigned>(width);
+  const auto h = static_cast<unsigned>(height);
+  if (trySharedMemory) {
+    auto segment = std::make_unique<SharedSegment>();
+    XImage* image = XShmCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, nullptr,
+                                    segment->Info(), w, h);
+    if (image != nullptr) {
+      ImagePtr owned(image);
+      const std::size_t bytes = static_cast<std::size_t>(image->bytes_per_line) * h;
+      if (segment->Create(display, bytes)) {
+        image->data = segment->Data();
+        if (segment->AttachToServer()) {
+          segment_ = std::move(segment);
+          image_ = std::move(owned);
+          return;
+        }
+      }
+      image->data = nullptr;
+    }
+  }
+  const int bytesPerPixel = format.bitsPerPixel / 8;
+  const std::size_t bytes = static_cast<std::size_t>(bytesPerPixel) * w * h;
+  char* data = static_cast<char*>(std::calloc(std::max<std::size_t>(bytes, 1), 1));
+  image_.reset(XCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, 0, data, w, h, 32,
+                            bytesPerPixel * width));
+  // Our pixels are in this machine's order; Xlib converts where the server's differs.
+  image_->byte_order = LSBFirst;
+}
+
+ImageBuffer::~ImageBuffer() {
+  // The segment has its own owner; XDestroyImage must not free it.
+  if (segment_ && image_) image_->data = nullptr;
+}
+
+ScreenView ImageBuffer::View() const {
+  return ScreenView{reinterpret_cast<uint8_t*>(image_->data), image_->bytes_per_line, image_->width,
+                    image_->height, screenFormat_};
+}
+
+void ImageBuffer::Put(Drawable drawable, GC gc, int32_t x, int32_t y, int32_t toX, int32_t toY, int32_t width,
+                      int32_t height) const {
+  if (segment_) {
+    XShmPutImage(display_, drawable, gc, image_.get(), x, y, toX, toY, static_cast<unsigned>(width),
+                 static_cast<unsigned>(height), False);
+  } else {
+    XPutImage(display_, drawable, gc, image_.get(), x, y, toX, toY, static_cast<unsigned>(width),
+              static_cast<unsigned>(height));
+  }
+}
+
+Presenter::Presenter(Display* display, const Target& target, const PresentationSetup& setup)
+    : display_(display),
+      window_(target.window),
+      windowHasAlpha_(target.format.depth == 32),
+      setup_(setup),
+      sharedMemory_(ServerSharesMemory(display)),
+      gc_(display, XCreateGC(display, target.window, 0, nullptr)),
+      black_(windowHasAlpha_ ? kOpaque : BlackPixel(display, DefaultScreen(display))) {
+  XSetForeground(display_, gc_.get(), black_);
+  XSetGraphicsExposures(display_, gc_.get(), False);
+  PresentationSetup atFrameSize = setup;
+  atFrameSize.screenWidth = setup.frameWidth;
+  atFrameSize.screenHeight = setup.frameHeight;
+  atFrameSize.stretched = true;
+  if (!setup.stretched) {
+    converter_.emplace(atFrameSize);
+    image_ = std::make_unique<ImageBuffer>(display, target.visual, target.format, target.format.depth,
+                                           setup.frameWidth, setup.frameHeight, sharedMemory_);
+    return;
+  }
+  // A palette frame stays with our own enlarging: RENDER would pass its
+  // indices through colours and back.
+  serverEnlarger_ = ServerEnlarger::Make(display, target, setup.frameWidth, setup.frameHeight);
+  if (serverEnlarger_) {
+    converter_.emplace(atFrameSize);
+    image_ = std::make_unique<ImageBuffer>(display, target.visual, target.format, FramePixmapDepth(target.format),
+                                           setup.frameWidth, setup.frameHeight, sharedMemory_);
+    frameGc_ = UniqueGc(display, XCreateGC(display, serverEnlarger_->FramePixmap(), 0, nullptr));
+    scaling_ = Scaling::Server;
+    return;
+  }
+  converter_.emplace(setup);
+  image_ = std::make_unique<ImageBuffer>(display, target.visual, target.format, target.format.depth,
+                                         setup.screenWidth, setup.screenHeight, sharedMemory_);
+  scaling_ = Scaling::Client;
+}
+
+bool Presenter::SharedMemory() const noexcept { return image_ && image_->Shared(); }
+
+std::string Presenter::Description() const {
+  std::string text = !setup_.stretched              ? "windowed frame"
+                     : scaling_ == Scaling::Server
+                         ? "enlarged by the server (RENDER, in " + std::to_string(serverEnlarger_->Pieces()) +
+                               (serverEnlarger_->Pieces() == 1 ? " piece)" : " pieces)")
+                         : "enlarged here";
+  text += SharedMemory() ? ", MIT-SHM" : ", XPutImage";
+  return text;
+}
+
+void Presenter::FillBlackAround(const Rect& now) {
+  if (!lastPlace_) {
+    XFillRectangle(display_, window_, gc_.get(), 0, 0, static_cast<unsigned>(setup_.screenWidth),
+                   static_cast<unsigned>(setup_.screenHeight));
+    return;
+  }
+  // What the last frame covered and this one does not.
+  const Rect& old = *lastPlace_;
+  const int32_t oldRight = old.x + old.width;
+  const int32_t oldBottom = old.y + old.height;
+  const int32_t nowRight = now.x + now.width;
+  const int32_t nowBottom = now.y + now.height;
+  XRectangle pieces[4];
+  int count = 0;
+  const auto add = [&](int32_t x, int32_t y, int32_t width, int32_t height) {
+    if (width > 0 && height > 0) {
+      pieces[count++] = XRectangle{static_cast<short>(x), static_cast<short>(y), static_cast<unsigned short>(width),
+                                   static_cast<unsigned short>(height)};
+    }
+  };
+  const int32_t bandTop = std::max(old.y, now.y);
+  const int32_t bandBottom = std::min(oldBottom, nowBottom);
+  add(old.x, old.y, old.width, std::min(now.y, oldBottom) - old.y);
+  const int32_t belowTop = std::max(nowBottom, old.y);
+  add(old.x, belowTop, old.width, oldBottom - belowTop);
+  if (bandBottom > bandTop) {
+    add(old.x, bandTop, std::min(now.x, oldRight) - old.x, bandBottom - bandTop);
+    const int32_t rightStart = std::max(nowRight, old.x);
+    add(rightStart, bandTop, oldRight - rightStart, bandBottom - bandTop);
+  }
+  if (count > 0) XFillRectangles(display_, window_, gc_.get(), pieces, count);
+}
+
+void Presenter::MakeOpaque(int32_t width, int32_t height) const {
+  if (!windowHasAlpha_) return;
+  const ScreenView view = image_->View();
+  for (int32_t y = 0; y < height; ++y) {
+    auto* row = view.pixels + y * view.stride;
+    for (int32_t x = 0; x < width; ++x) {
+      uint32_t pixel;
+      std::memcpy(&pixel, row + 4 * x, sizeof pixel);
+      pixel |= kOpaque;
+      std::memcpy(row + 4 * x, &pixel, sizeof pixel);
+    }
+  }
+}
+
+void Presenter::Present(const FrameView& frame, const FramePlacement& placement) {
+  const ScreenView view = image_->View();
+  if (!setup_.stretched) {
+    converter_->Present(frame, FramePlacement{true, 0, 0, frame.width, frame.height}, view);
+    MakeOpaque(frame.width, frame.height);
+    const Rect now{placement.left, placement.top, frame.width, frame.height};
+    FillBlackAround(now);
+    image_->Put(window_, gc_.get(), 0, 0, now.x, now.y, now.width, now.height);
+    lastPlace_ = now;
+    return;
+  }
+  if (scaling_ == Scaling::Server) {
+    converter_->Present(frame, FramePlacement{true, 0, 0, frame.width, frame.height}, view);
+    image_->Put(serverEnlarger_->FramePixmap(), frameGc_.get(), 0, 0, 0, 0, frame.width, frame.height);
+    serverEnlarger_->Enlarge();
+    return;
+  }
+  converter_->Present(frame, placement, view);
+  MakeOpaque(setup_.screenWidth, setup_.screenHeight);
+  image_->Put(window_, gc_.get(), 0, 0, 0, 0, setup_.screenWidth, setup_.screenHeight);
+}
+
+}  // namespace rollimar::x11

@@ -1,0 +1,59 @@
+// The run's X error handler and the error trap. Errors that name a window,
+// drawable or picture which no longer exists are expected while a foreign
+// window goes away; any other error outside a trap is reported on standard
+// error and the run goes on.
+#include "x_errors.h"
+
+#include <cstdio>
+
+namespace rollimar::x11 {
+
+namespace {
+
+// 0 while no trap is open or nothing failed; the first error code otherwise.
+// Xlib's error callback has no user data, so this is where a trap's result
+// has to live.
+int trappedError = 0;
+bool trapOpen = false;
+
+int OnError(Display* display, XErrorEvent* event) {
+  if (trapOpen) {
+    if (trappedError == 0) trappedError = event->error_code;
+    return 0;
+  }
+  if (event->error_code == BadWindow || event->error_code == BadDrawable) return 0;
+  // A window's RENDER pictures go with the window.
+  const std::string text = ErrorText(display, event->error_code);
+  if (text.starts_with("RenderBadPicture")) return 0;
+  std::fprintf(stderr, "rollimar: X error: %s (request %d)\n", text.c_str(), event->request_code);
+  return 0;
+}
+
+}  // namespace
+
+void InstallErrorHandler() { XSetErrorHandler(OnError); }
+
+ErrorTrap::ErrorTrap(Display* display) : display_(display) {
+  XSync(display_, False);
+  trappedError = 0;
+  trapOpen = true;
+}
+
+ErrorTrap::~ErrorTrap() {
+  XSync(display_, False);
+  trapOpen = false;
+  trappedError = 0;
+}
+
+bool ErrorTrap::Failed() {
+  XSync(display_, False);
+  return trappedError != 0;
+}
+
+std::string ErrorText(Display* display, int code) {
+  char text[160] = {};
+  XGetErrorText(display, code, text, sizeof text);
+  return text;
+}
+
+}  // namespace rollimar::x11

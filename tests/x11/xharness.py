@@ -1,0 +1,219 @@
+"""The harness of rollimar's native tests: private Xvfb displays, a desktop
+picture of flat colour tiles on the root, windows made by the test, the
+program started with --verbose (its first line on standard error names the
+window it draws on), and the pixels read back from the server."""
+
+from __future__ import annotations
+
+import os
+import pathlib
+import select
+import signal
+import subprocess
+import time
+from dataclasses import dataclass
+
+from Xlib import X
+from Xlib import display as xdisplay
+from Xlib.protocol import display as protocol_display
+from Xlib.protocol import event as xevent
+
+ROOT = pathlib.Path(__file__).resolve().parents[2]
+BUILD = pathlib.Path(os.environ.get("ROLLIMAR_X11_BUILD", ROOT / "build" / "x11"))
+PROGRAM = BUILD / "src" / "x11" / "rollimar"
+SHOTS_DIR = ROOT / "build" / "x11-shots"
+
+# The desktop's tiles: pure colours, exact in 5-6-5, none of them black
+# (black belongs to the saver's border and surroundings).
+PURE_COLOURS = (0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0x00FFFF, 0xFF00FF, 0xFFFFFF)
+
+
+def wait_for(predicate, timeout, interval=0.02, what="condition"):
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() >= deadline:
+            raise TimeoutError(f"timed out after {timeout:.1f} s waiting for {what}")
+        time.sleep(interval)
+
+
+def rgb565(colour):
+    return ((colour >> 8) & 0xF800) | ((colour >> 5) & 0x07E0) | ((colour >> 3) & 0x001F)
+
+
+class Xvfb:
+    """A private X server; -noreset keeps the root's picture when the last
+    other client goes."""
+
+    def __init__(self, width=1024, height=768, depth=24, extra=()):
+        self.width, self.height, self.depth = width, height, depth
+        # The server picks a free display number itself and tells it on a
+        # pipe, so parallel test runs cannot pick the same one.
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x{depth}", "-ac", "-noreset",
+             "-nolisten", "tcp", *extra],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True, pass_fds=(write_end,))
+        os.close(write_end)
+        try:
+            self.number = int(read_line(os.fdopen(read_end, "rb", buffering=0), 20))
+        except (TimeoutError, ValueError):
+            self.stop()
+            raise
+        self.name = f":{self.number}"
+        self.display = wait_for(self._connect, 10, what="a connection to Xvfb")
+        self.screen = self.display.screen()
+        self.root = self.screen.root
+
+    def _connect(self):
+        # python-xlib keeps the extensions' event codes in a table shared by
+        # all connections; servers with other extensions (no MIT-SHM) have
+        # other codes, so every connection gets a table of its own.
+        protocol_display.Display.event_classes = xevent.event_class.copy()
+        try:
+            connection = xdisplay.Display(self.name)
+        except Exception:
+            return None
+        connection.display.event_classes = protocol_display.Display.event_classes
+        return connection
+
+    def env(self, **extra):
+        env = dict(os.environ, DISPLAY=self.name)
+        env.pop("XSCREENSAVER_WINDOW", None)
+        env.update(extra)
+        return env
+
+    def stop(self):
+        try:
+            if hasattr(self, "display"):
+                self.display.close()
+        except Exception:
+            pass
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(5)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+
+    # The desktop --------------------------------------------------------
+
+    def pixel_of(self, colour):
+        """The pixel value of an RGB colour on this screen (allocated in the
+        default colormap at 8 bits)."""
+        if self.depth == 8:
+            cell = self.screen.default_colormap.alloc_color(
+                (colour >> 16 & 0xFF) * 0x101, (colour >> 8 & 0xFF) * 0x101, (colour & 0xFF) * 0x101)
+            return cell.pixel
+        if self.depth == 16:
+            return rgb565(colour)
+        return colour
+
+    def set_desktop(self, tile=64, colours=PURE_COLOURS):
+        """Flat tiles of the colours as the root's background; returns the
+        pixel values used."""
+        pixels = [self.pixel_of(c) for c in colours]
+        pixmap = self.root.create_pixmap(self.width, self.height, self.depth)
+        gcs = [pixmap.create_gc(foreground=p) for p in pixels]
+        for ty in range(0, self.height, tile):
+            for tx in range(0, self.width, tile):
+                index = (tx // tile + 2 * (ty // tile)) % len(pixels)
+                pixmap.fill_rectangle(gcs[index], tx, ty, tile, tile)
+        self.root.change_attributes(background_pixmap=pixmap)
+        self.root.clear_area(0, 0, 0, 0)
+        self.display.sync()
+        return pixels
+
+    # Windows and pixels -------------------------------------------------
+
+    def make_window(self, x, y, width, height):
+        """A mapped window without background: it shows what lay under it
+        until someone draws on it."""
+        window = self.root.create_window(x, y, width, height, 0, X.CopyFromParent,
+                                         event_mask=X.StructureNotifyMask)
+        window.map()
+        self.display.sync()
+        return window
+
+    def pixels(self, drawable, x, y, width, height):
+        """The pixel values of an area, row by row."""
+        image = drawable.get_image(x, y, width, height, X.ZPixmap, 0xFFFFFFFF)
+        data = image.data
+        bpp = {8: 1, 16: 2}.get(self.depth, 4)
+        stride = len(data) // height
+        rows = []
+        for row in range(height):
+            line = data[row * stride: row * stride + width * bpp]
+            rows.append([int.from_bytes(line[i:i + bpp], "little") & (0xFFFFFF if bpp == 4 else 0xFFFF)
+                         for i in range(0, width * bpp, bpp)])
+        return rows
+
+    def colours_in(self, drawable, x, y, width, height, step=1):
+        rows = self.pixels(drawable, x, y, width, height)
+        return {p for row in rows[::step] for p in row[::step]}
+
+    def screenshot(self, path):
+        path = pathlib.Path(path)
+        path.parent.mkdir(parents=True, exist_ok=True)
+        subprocess.run(["import", "-display", self.name, "-window", "root", str(path)], check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        return path
+
+
+@dataclass
+class Started:
+    process: subprocess.Popen
+    window: int
+    size: tuple
+    line: str
+
+    def wait(self, timeout):
+        return self.process.wait(timeout)
+
+    def stderr_rest(self):
+        return self.process.stderr.read().decode(errors="replace") if self.process.stderr else ""
+
+
+def read_line(stream, timeout):
+    """One line from a pipe, waiting at most timeout seconds."""
+    deadline = time.monotonic() + timeout
+    data = b""
+    while not data.endswith(b"\n"):
+        left = deadline - time.monotonic()
+        if left <= 0 or not select.select([stream], [], [], left)[0]:
+            raise TimeoutError(f"no line from the program (so far: {data!r})")
+        chunk = os.read(stream.fileno(), 1)
+        if not chunk:
+            break
+        data += chunk
+    return data.decode(errors="replace")
+
+
+def start(server, *args, env=None, timeout=10):
+    """Starts rollimar --verbose on the server and waits for its first line,
+    which names the window it draws on and its size."""
+    process = subprocess.Popen([str(PROGRAM), "--verbose", *args], env=env or server.env(),
+                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, start_new_session=True)
+    try:
+        line = ""
+        while "window 0x" not in line:
+            line = read_line(process.stderr, timeout)
+            if not line:
+                raise RuntimeError(f"rollimar ended early with {process.wait(5)}")
+    except BaseException:
+        stop(process)
+        raise
+    words = line.split("window ", 1)[1].split(",")
+    window = int(words[0], 16)
+    size = tuple(int(v) for v in words[1].split(" at ")[0].split("x"))
+    return Started(process, window, size, line)
+
+
+def stop(process):
+    """Ends a program the test started, by its id."""
+    if process.poll() is None:
+        os.kill(process.pid, signal.SIGKILL)
+        process.wait()
