@@ -35,7 +35,7 @@ struct RunScreen {
   // The monitors in the window's coordinates, the primary first (it is the
   // one of width x height the snapshot and the motion bounds come from).
   // Empty: one monitor, the whole window.
-  std::vector<MonitorRect> monitors;
+  std::vector<MonitorRect> monitors{};
 };
 
 class SaverRun {
