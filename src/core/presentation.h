@@ -94,8 +94,8 @@ class FramePresenter {
 
  private:
   PresentationSetup setup_;
-  // The enlarger for a pf16bit frame stretched over an Xrgb8888 screen no
-  // smaller than it; the general maps for every other case.
+  // The enlarger for a frame stretched over an Xrgb8888 screen no smaller
+  // than it; the general maps for every other case.
   std::optional<FrameEnlarger> enlarger_;
   std::vector<int32_t> columns_;
   std::vector<int32_t> rows_;
