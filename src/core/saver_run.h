@@ -24,11 +24,12 @@
 namespace rollimar {
 
 struct RunScreen {
-  // The screen the saver covers; the motion bounds follow it, in the
-  // preview too.
+  // The primary display: the snapshot's size; the motion bounds follow it,
+  // in the preview too.
   int32_t width = 0;
   int32_t height = 0;
-  // The window the frame is shown in: the screen, or the host's preview box.
+  // The window the frame is shown in: the whole virtual screen (every
+  // monitor), or the host's preview box.
   int32_t windowWidth = 0;
   int32_t windowHeight = 0;
   bool previewing = false;

@@ -80,10 +80,13 @@ def check_windowed(rig, heads, shots):
     assert places[0] != places[-1], "the frame did not move in a second"
 
 
-@pytest.mark.parametrize("layout", list(LAYOUTS))
-def test_saver_covers_every_monitor(rig, layout):
+# At 24 bits the frame is enlarged by the saver, one picture per monitor
+# size; at 8 bits the system stretches it over each monitor in the palette.
+@pytest.mark.parametrize("layout,depth", [("side-by-side", 24), ("left-of-primary", 24), ("left-of-primary", 8)])
+def test_saver_covers_every_monitor(rig, layout, depth):
     heads = LAYOUTS[layout]
-    screen = rig.use_layout(heads)
+    screen = rig.use_layout(heads, depth)
+    layout = f"{layout}-{depth}bit"
     sx, sy, sw, sh = heads[1]
     on_secondary = [(sx + sw // 4, sy + sh // 4), (sx + sw // 2, sy + sh // 3), (sx + sw // 3, sy + sh // 2)]
 

@@ -36,12 +36,12 @@ class Displays:
             self.servers[key] = self._started(lambda: XServer(depth, width, height))
         return self._chosen(self.servers[key], xinerama=False)
 
-    def get_layout(self, heads):
+    def get_layout(self, heads, depth=24):
         """A display whose monitors are `heads`, (x, y, width, height) in
         root coordinates, the primary first."""
-        key = tuple(tuple(head) for head in heads)
+        key = (depth, *(tuple(head) for head in heads))
         if key not in self.servers:
-            self.servers[key] = self._started(lambda: NestedServer(heads))
+            self.servers[key] = self._started(lambda: NestedServer(heads, depth))
         return self._chosen(self.servers[key], xinerama=True)
 
     @staticmethod
@@ -98,11 +98,11 @@ class Rig:
         self.session.reg_clear()
         return self.screen
 
-    def use_layout(self, heads):
+    def use_layout(self, heads, depth=24):
         """Chooses a display of several monitors (see Displays.get_layout) and
         starts from an empty settings section."""
         self.session.kill_all()
-        self.screen = self.displays.get_layout(heads)
+        self.screen = self.displays.get_layout(heads, depth)
         self.session.reg_clear()
         return self.screen
 

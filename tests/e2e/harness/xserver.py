@@ -176,17 +176,17 @@ class XServer:
 class NestedServer(XServer):
     """A display of several monitors: a nested Xephyr with Xinerama heads on
     a host Xvfb of the root's size. `heads` are (x, y, width, height) in root
-    coordinates, the primary first. Wine takes the heads as its monitors when
+    coordinates, the primary first, all of one depth. Wine takes the heads as its monitors when
     its X11 driver does not use XRandR. The pointer is moved by warping it:
     XTEST motion stops at the edge of the first head."""
 
-    def __init__(self, heads):
+    def __init__(self, heads, depth=24):
         self.heads = [tuple(head) for head in heads]
         width = max(x + w for x, _, w, _ in self.heads)
         height = max(y + h for _, y, _, h in self.heads)
         self.host = XServer(24, width, height)
         try:
-            super().__init__(24, width, height, first_number=self.host.number + 1)
+            super().__init__(depth, width, height, first_number=self.host.number + 1)
         except BaseException:
             self.host.stop()
             raise
@@ -194,7 +194,7 @@ class NestedServer(XServer):
     def _try_start(self, number):
         args = ["Xephyr", f":{number}", "+xinerama", "-nolisten", "tcp", "-noreset"]
         for x, y, w, h in self.heads:
-            args += ["-origin", f"{x},{y}", "-screen", f"{w}x{h}"]
+            args += ["-origin", f"{x},{y}", "-screen", f"{w}x{h}x{self.depth}"]
         log = open(os.devnull, "wb")
         proc = subprocess.Popen(args, env=dict(os.environ, DISPLAY=self.host.name), stdout=log, stderr=log,
                                 stdin=subprocess.DEVNULL, start_new_session=True)
