@@ -24,9 +24,11 @@ BORDER_SLACK = 8
 LAYOUTS = {
     # Equal monitors side by side: they share one enlarged picture.
     "side-by-side": [(0, 0, 1024, 768), (1024, 0, 1024, 768)],
-    # The primary (800x600) right of a taller monitor, which thus lies at
-    # negative x on the virtual screen.
-    "left-of-primary": [(1024, 0, 800, 600), (0, 0, 1024, 768)],
+    # The primary right of a lower monitor, which thus lies at negative x on
+    # the virtual screen. The primary is 1024x768 so that the desktop
+    # picture's cell edges fall on the averaging blocks of its snapshot
+    # (an edge inside a block gives mixed colours that are not the desktop's).
+    "left-of-primary": [(800, 0, 1024, 768), (0, 0, 800, 600)],
 }
 
 
