@@ -286,7 +286,7 @@ void TROLLIMARSaver::IdleFrame() {
   }
   waitNotice_.reset();
   const uint32_t frameStart = ::timeGetTime();
-  const uint64_t frameStartCounts = PerformanceCount();
+  const uint64_t frameStartCounts = ScheduledFrameStart(PerformanceCount());
   // GDI has finished with the frame before the run draws into its memory.
   ::GdiFlush();
   run_->RenderFrame();
@@ -342,6 +342,18 @@ void TROLLIMARSaver::PresentFrame() {
                    frame.Width(), frame.Height(), SRCCOPY);
     }
   }
+}
+
+// The frames keep to a schedule one period apart: a frame that starts a
+// little after its scheduled start (the last wait of the frame before woke
+// late, or the loop took a moment) has its period counted from the scheduled
+// start, so such delays do not add up and lower the rate below the cap. A
+// frame late by a whole period or more starts a new schedule.
+uint64_t TROLLIMARSaver::ScheduledFrameStart(uint64_t nowCounts) {
+  if (framesShown_ == 0 || nowCounts - nextFrameCounts_ >= periodCounts_) nextFrameCounts_ = nowCounts;
+  const uint64_t start = nextFrameCounts_;
+  nextFrameCounts_ += periodCounts_;
+  return start;
 }
 
 // Sleeps until a message comes or the period is over, handling the messages

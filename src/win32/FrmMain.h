@@ -57,6 +57,7 @@ class TROLLIMARSaver : public BaseWindow<TROLLIMARSaver> {
   void DrawFrameRate(const std::string& figure);
   EnlargedPicture* PictureFor(int32_t width, int32_t height) const;
   void PresentFrame();
+  uint64_t ScheduledFrameStart(uint64_t nowCounts);
   void WaitOutFrame(uint32_t frameStartTick, uint64_t frameStartCounts);
 
   LRESULT OnSysCommand(UINT message, WPARAM wParam, LPARAM lParam);
@@ -84,6 +85,8 @@ class TROLLIMARSaver : public BaseWindow<TROLLIMARSaver> {
   // The performance counter's rate and a frame period in its counts.
   uint64_t countsPerSecond_ = 1;
   uint64_t periodCounts_ = 0;
+  // The performance count at which the next frame is due.
+  uint64_t nextFrameCounts_ = 0;
   // The window's place: the whole virtual screen (its top-left corner may
   // lie at negative coordinates), or the host's box at (0, 0).
   RECT windowRect_{};
