@@ -1,14 +1,18 @@
-"""Measures the running saver from outside, under Wine on a private 1024x768
-Xvfb at 24 bits:
-  - its CPU time over 20 s at the default settings (target: under 10 % of
-    one core), with Wine's server and the X server beside it for context;
+"""Measures the running saver from outside, under Wine at 24 bits, on each
+screen asked for: a private Xvfb of one size, or monitors side by side on a
+nested X server (the first one is the primary):
+  - its CPU time over 20 s at the default settings (targets: at most 10 % of
+    one core at 1920x1080 and 25 % at 3840x2160), with Wine's server and the
+    X server beside it for context;
   - the frames it really puts on the screen per second at the caps 20, 35
     and 50 (target: within 5 % of the cap), counted with X DAMAGE on the
     saver's window: every update of the window is a damage report, and the
     reports of one frame (one presentation may reach X in several pieces)
     come within a few milliseconds, so reports closer than GAP_MS join.
 
-Usage: bench/measure_saver [--arch i686|x86_64|both] [--seconds N]
+Usage: bench/measure_saver [--arch i686|x86_64|both] [--seconds N] [--cpu-seconds N]
+                           [--screen WxH | --screen WxH+WxH ...]
+Without --screen: 1024x768, 1920x1080, 3840x2160 and 1920x1080+1280x1024.
 Builds are found like the end-to-end tests find them (build/win-<arch>, or
 ROLLIMAR_E2E_BUILD_<ARCH>); ROLLIMAR_WINEPREFIX reuses a prefix.
 """
@@ -23,6 +27,29 @@ from harness import FrameCounter, cpu_seconds
 CPU_SECONDS = 20
 CAPS = (20, 35, 50)
 WARM_UP = 1.0
+SCREENS = ("1024x768", "1920x1080", "3840x2160", "1920x1080+1280x1024")
+
+
+def parse_screen(text):
+    """'WxH' for one monitor, 'WxH+WxH...' for monitors side by side, tops
+    aligned, the first one the primary: a list of (x, y, width, height)."""
+    heads, x = [], 0
+    for part in text.split("+"):
+        try:
+            width, height = (int(v) for v in part.lower().split("x"))
+        except ValueError:
+            raise argparse.ArgumentTypeError(f"{text!r}: expected WxH or WxH+WxH")
+        if width < 640 or height < 480:
+            raise argparse.ArgumentTypeError(f"{text!r}: a monitor must be at least 640x480")
+        heads.append((x, 0, width, height))
+        x += width
+    return heads
+
+
+def use_screen(rig, heads):
+    if len(heads) == 1:
+        return rig.use(24, heads[0][2], heads[0][3])
+    return rig.use_layout(heads)
 
 
 def wineserver_pid(session):
@@ -55,7 +82,8 @@ def start_running_saver(rig):
 def measure_cpu(rig, seconds):
     rig.session.reg_clear()
     proc, _, pid = start_running_saver(rig)
-    others = {"wineserver": wineserver_pid(rig.session), "Xvfb": rig.screen.proc.pid}
+    server = "Xephyr" if isinstance(rig.screen, harness.NestedServer) else "Xvfb"
+    others = {"wineserver": wineserver_pid(rig.session), server: rig.screen.proc.pid}
     time.sleep(WARM_UP)
     start_wall = time.monotonic()
     start = {"saver": cpu_seconds(pid), **{k: cpu_seconds(v) for k, v in others.items() if v}}
@@ -85,26 +113,33 @@ def main():
     parser = argparse.ArgumentParser(prog="bench/measure_saver", description=__doc__.split("\n\n")[0])
     parser.add_argument("--arch", choices=[*harness.ARCHES, "both"], default="both")
     parser.add_argument("--seconds", type=float, default=10.0, help="counting time per frame-rate cap")
+    parser.add_argument("--cpu-seconds", type=float, default=CPU_SECONDS, help="time the CPU is measured over")
+    parser.add_argument("--screen", action="append", type=parse_screen,
+                        help="WxH, or monitors side by side as WxH+WxH (repeatable)")
     options = parser.parse_args()
     arches = harness.ARCHES if options.arch == "both" else (options.arch,)
+    screens = options.screen or [parse_screen(text) for text in SCREENS]
 
     session = harness.WineSession()
     displays = harness.Displays(session)
     try:
         for arch in arches:
             rig = harness.Rig(session, displays, arch)
-            rig.use(24)
             print(f"== {arch}: {rig.scr}")
-            cpu = measure_cpu(rig, CPU_SECONDS)
-            print(f"CPU over {CPU_SECONDS} s at the defaults (35 FPS cap, 400x300, full screen), "
-                  f"in % of one core: saver {cpu['saver']:.1f}"
-                  + "".join(f", {k} {v:.1f}" for k, v in cpu.items() if k != "saver"))
-            for cap in CAPS:
-                frames, rate, gaps = count_frames(rig, cap, options.seconds)
-                spread = (f"; frame intervals {gaps[0]}/{gaps[len(gaps) // 2]}/{gaps[-1]} ms (min/median/max)"
-                          if gaps else "")
-                print(f"cap {cap:2d} FPS: {frames} frames on the screen in {options.seconds:.0f} s, "
-                      f"{rate:.2f} per second ({100.0 * (rate - cap) / cap:+.1f} % of the cap){spread}")
+            for heads in screens:
+                use_screen(rig, heads)
+                name = "+".join(f"{w}x{h}" for _, _, w, h in heads)
+                cpu = measure_cpu(rig, options.cpu_seconds)
+                print(f"{arch} {name}: CPU over {options.cpu_seconds:.0f} s at the defaults (35 FPS cap, 400x300, "
+                      f"full screen), in % of one core: saver {cpu['saver']:.1f}"
+                      + "".join(f", {k} {v:.1f}" for k, v in cpu.items() if k != "saver"), flush=True)
+                for cap in CAPS:
+                    frames, rate, gaps = count_frames(rig, cap, options.seconds)
+                    spread = (f"; frame intervals {gaps[0]}/{gaps[len(gaps) // 2]}/{gaps[-1]} ms "
+                              "(min/median/max)" if gaps else "")
+                    print(f"{arch} {name}: cap {cap:2d} FPS: {frames} frames on the screen in "
+                          f"{options.seconds:.0f} s, {rate:.2f} per second ({100.0 * (rate - cap) / cap:+.1f} % "
+                          f"of the cap){spread}", flush=True)
             rig.finish()
     finally:
         displays.close()

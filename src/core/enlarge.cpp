@@ -33,11 +33,14 @@ void StorePiece(const uint32_t* piece, std::size_t count, uint8_t* out, int32_t 
 
 }  // namespace
 
-FrameEnlarger::FrameEnlarger(int32_t frameWidth, int32_t frameHeight, int32_t screenWidth, int32_t screenHeight)
-    : columns_(EnlargeMap(frameWidth, screenWidth)),
+FrameEnlarger::FrameEnlarger(int32_t frameWidth, int32_t frameHeight, int32_t screenWidth, int32_t screenHeight,
+                             std::span<const uint32_t> palette)
+    : palette_(palette.begin(), palette.end()),
+      columns_(EnlargeMap(frameWidth, screenWidth)),
       rows_(EnlargeMap(frameHeight, screenHeight)),
       sourceRow_(static_cast<std::size_t>(frameWidth) + kBlock - 1) {
   assert(CanEnlarge(frameWidth, frameHeight, screenWidth, screenHeight));
+  assert(palette.empty() || palette.size() == 256);
   for (std::size_t x = 0; x + kBlock <= columns_.size(); x += kBlock) {
     uint64_t offsets = 0;
     for (std::size_t k = 0; k < kBlock; ++k) {
@@ -58,8 +61,14 @@ void FrameEnlarger::Enlarge(const FrameView& frame, const XrgbView& screen) {
   EnlargePortable(frame, screen);
 }
 
+void FrameEnlarger::ConvertIndexRow(const uint8_t* in, int32_t width) {
+  assert(palette_.size() == 256);
+  const uint32_t* const palette = palette_.data();
+  uint32_t* const converted = sourceRow_.data();
+  for (int32_t x = 0; x < width; ++x) converted[x] = palette[in[x]];
+}
+
 void FrameEnlarger::EnlargePortable(const FrameView& frame, const XrgbView& screen) {
-  assert(frame.format == PixelFormat::pf16bit);
   assert(static_cast<std::size_t>(frame.width) + kBlock - 1 == sourceRow_.size() &&
          static_cast<std::size_t>(screen.width) == columns_.size() &&
          static_cast<std::size_t>(screen.height) == rows_.size());
@@ -78,10 +87,14 @@ void FrameEnlarger::EnlargePortable(const FrameView& frame, const XrgbView& scre
     while (end < height && rows[end] == shown) ++end;
 
     const uint8_t* const in = frame.pixels + shown * frame.stride;
-    for (int32_t x = 0; x < frameWidth; ++x) {
-      uint16_t pixel;
-      std::memcpy(&pixel, in + 2 * x, sizeof pixel);
-      converted[x] = Xrgb8888From565(pixel);
+    if (frame.format == PixelFormat::pf8bit) {
+      ConvertIndexRow(in, frameWidth);
+    } else {
+      for (int32_t x = 0; x < frameWidth; ++x) {
+        uint16_t pixel;
+        std::memcpy(&pixel, in + 2 * x, sizeof pixel);
+        converted[x] = Xrgb8888From565(pixel);
+      }
     }
 
     uint8_t* const top = screen.pixels + y * stride;

@@ -1,10 +1,12 @@
-// Nearest-pixel enlarging of a 16-bit 5-6-5 frame into a 32-bit XRGB buffer
-// the size of the screen: the same picture the system's StretchBlt gives when
-// it enlarges, so the shell can show the result with a plain copy.
+// Nearest-pixel enlarging of a 16-bit 5-6-5 frame (or of an 8-bit frame of
+// palette indices) into a 32-bit XRGB buffer the size of the screen: the same
+// picture the system's StretchBlt gives when it enlarges, so the shell can
+// show the result with a plain copy.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "pixel_format.h"
@@ -47,10 +49,14 @@ constexpr bool CanEnlarge(int32_t frameWidth, int32_t frameHeight, int32_t scree
 class FrameEnlarger {
  public:
   // Requires CanEnlarge(frameWidth, frameHeight, screenWidth, screenHeight).
-  FrameEnlarger(int32_t frameWidth, int32_t frameHeight, int32_t screenWidth, int32_t screenHeight);
+  // `palette`: the 256 colours 0x00RRGGBB that a pf8bit frame's indices
+  // show; not needed for pf16bit frames.
+  FrameEnlarger(int32_t frameWidth, int32_t frameHeight, int32_t screenWidth, int32_t screenHeight,
+                std::span<const uint32_t> palette = {});
 
-  // Enlarges a pf16bit frame of the planned size over a screen buffer of the
-  // planned size, writing every screen pixel once: through the AVX2 path
+  // Enlarges a frame of the planned size (pf16bit, or pf8bit where a palette
+  // was given) over a screen buffer of the planned size, writing every screen
+  // pixel once: through the AVX2 path
   // where UseAvx2() holds, else through the portable one. Each frame row is
   // converted once, and each stretch of its enlarged row is worked out once
   // and stored to all the screen rows that show that frame row.
@@ -64,6 +70,10 @@ class FrameEnlarger {
 #endif
 
  private:
+  // Frame row `in` in XRGB into sourceRow_ through the palette (pf8bit).
+  void ConvertIndexRow(const uint8_t* in, int32_t width);
+
+  std::vector<uint32_t> palette_;
   std::vector<int32_t> columns_;
   std::vector<int32_t> rows_;
   // One frame row in XRGB, with slack after it for whole-vector loads.

@@ -58,7 +58,6 @@ ROLLIMAR_AVX2_FN inline __m256i SpreadBlock(const uint32_t* converted, int32_t f
 // where the screen buffer outgrows the cache, and slower where it fits, and
 // the copy to the window reads the buffer right after.
 ROLLIMAR_AVX2_FN void FrameEnlarger::EnlargeAvx2(const FrameView& frame, const XrgbView& screen) {
-  assert(frame.format == PixelFormat::pf16bit);
   assert(static_cast<std::size_t>(frame.width) + kLanes - 1 == sourceRow_.size() &&
          static_cast<std::size_t>(screen.width) == columns_.size() &&
          static_cast<std::size_t>(screen.height) == rows_.size());
@@ -77,7 +76,11 @@ ROLLIMAR_AVX2_FN void FrameEnlarger::EnlargeAvx2(const FrameView& frame, const X
     const int32_t shown = rows[y];
     int32_t end = y + 1;
     while (end < height && rows[end] == shown) ++end;
-    ConvertRow(frame.pixels + shown * frame.stride, frame.width, converted);
+    if (frame.format == PixelFormat::pf8bit) {
+      ConvertIndexRow(frame.pixels + shown * frame.stride, frame.width);
+    } else {
+      ConvertRow(frame.pixels + shown * frame.stride, frame.width, converted);
+    }
 
     uint8_t* const top = screen.pixels + y * stride;
     std::size_t b = 0;

@@ -1,4 +1,5 @@
-// The presentation of a frame on a screen picture. Stretching takes, for each
+// The presentation of a frame on a screen picture. Enlarging over a
+// true-colour screen is FrameEnlarger's; every other stretch takes, for each
 // screen pixel, the frame pixel EnlargedSourceIndex names on either axis;
 // each frame row is converted to the screen's format once and screen rows
 // showing the same frame row again are copies of the one above.
@@ -104,9 +105,11 @@ FramePresenter::FramePresenter(const PresentationSetup& setup) : setup_(setup) {
     throw std::invalid_argument("a 16-bit frame cannot be shown on a palette screen");
   }
   if (!setup.stretched) return;
-  if (setup.frameFormat == PixelFormat::pf16bit && setup.screenFormat == ScreenFormat::Xrgb8888 &&
+  if (setup.screenFormat == ScreenFormat::Xrgb8888 &&
       CanEnlarge(setup.frameWidth, setup.frameHeight, setup.screenWidth, setup.screenHeight)) {
-    enlarger_.emplace(setup.frameWidth, setup.frameHeight, setup.screenWidth, setup.screenHeight);
+    enlarger_.emplace(setup.frameWidth, setup.frameHeight, setup.screenWidth, setup.screenHeight,
+                      setup.frameFormat == PixelFormat::pf8bit ? std::span<const uint32_t>(setup.palette)
+                                                               : std::span<const uint32_t>());
     return;
   }
   columns_ = StretchMap(setup.frameWidth, setup.screenWidth);

@@ -50,6 +50,22 @@ struct FramePlacement {
   int32_t height = 0;
 };
 
+// A rectangle of the window, in its client coordinates: one monitor.
+struct MonitorRect {
+  int32_t left = 0;
+  int32_t top = 0;
+  int32_t width = 0;
+  int32_t height = 0;
+};
+
+// What one monitor shows: the frame at `placement`, in the monitor's own
+// coordinates, or nothing but the window's black (`black`).
+struct MonitorShow {
+  MonitorRect monitor;
+  bool black = false;
+  FramePlacement placement;
+};
+
 struct PresentationSetup {
   int32_t frameWidth = 0;
   int32_t frameHeight = 0;
@@ -78,8 +94,8 @@ class FramePresenter {
 
  private:
   PresentationSetup setup_;
-  // The enlarger for a pf16bit frame stretched over an Xrgb8888 screen no
-  // smaller than it; the general maps for every other case.
+  // The enlarger for a frame stretched over an Xrgb8888 screen no smaller
+  // than it; the general maps for every other case.
   std::optional<FrameEnlarger> enlarger_;
   std::vector<int32_t> columns_;
   std::vector<int32_t> rows_;

@@ -62,6 +62,23 @@ FramePlacement SaverRun::Placement() const {
   return FramePlacement{false, motion_.WinX, motion_.WinY, frameWidth_, frameHeight_};
 }
 
+std::vector<MonitorShow> SaverRun::MonitorShows() const {
+  std::vector<MonitorShow> shows;
+  const std::vector<MonitorRect> monitors =
+      screen_.monitors.empty() ? std::vector<MonitorRect>{{0, 0, screen_.windowWidth, screen_.windowHeight}}
+                               : screen_.monitors;
+  const FramePlacement placement = Placement();
+  for (std::size_t i = 0; i < monitors.size(); ++i) {
+    const MonitorRect& monitor = monitors[i];
+    if (placement.stretched) {
+      shows.push_back(MonitorShow{monitor, false, FramePlacement{true, 0, 0, monitor.width, monitor.height}});
+    } else {
+      shows.push_back(MonitorShow{monitor, i != 0, placement});
+    }
+  }
+  return shows;
+}
+
 void SaverRun::CountFrame(uint32_t startMs, uint32_t endMs) { frameRate_.CountFrame(startMs, endMs); }
 
 void SaverRun::Resize(int32_t screenWidth, int32_t screenHeight) {
@@ -69,17 +86,23 @@ void SaverRun::Resize(int32_t screenWidth, int32_t screenHeight) {
   screen_.height = screenHeight;
   screen_.windowWidth = screenWidth;
   screen_.windowHeight = screenHeight;
+  screen_.monitors.clear();
   bounds_.screenWidth = screenWidth;
   bounds_.screenHeight = screenHeight;
 }
 
 PresentationSetup SaverRun::Presentation(ScreenFormat format, const XrgbPalette& palette) const {
+  return Presentation(format, screen_.windowWidth, screen_.windowHeight, palette);
+}
+
+PresentationSetup SaverRun::Presentation(ScreenFormat format, int32_t width, int32_t height,
+                                         const XrgbPalette& palette) const {
   PresentationSetup setup;
   setup.frameWidth = frameWidth_;
   setup.frameHeight = frameHeight_;
   setup.frameFormat = frameFormat_;
-  setup.screenWidth = screen_.windowWidth;
-  setup.screenHeight = screen_.windowHeight;
+  setup.screenWidth = width;
+  setup.screenHeight = height;
   setup.screenFormat = format;
   setup.stretched = Placement().stretched;
   setup.palette = palette;

@@ -24,14 +24,19 @@
 namespace rollimar {
 
 struct RunScreen {
-  // The screen the saver covers; the motion bounds follow it, in the
-  // preview too.
+  // The primary display: the snapshot's size; the motion bounds follow it,
+  // in the preview too.
   int32_t width = 0;
   int32_t height = 0;
-  // The window the frame is shown in: the screen, or the host's preview box.
+  // The window the frame is shown in: the whole virtual screen (every
+  // monitor), or the host's preview box.
   int32_t windowWidth = 0;
   int32_t windowHeight = 0;
   bool previewing = false;
+  // The monitors in the window's coordinates, the primary first (it is the
+  // one of width x height the snapshot and the motion bounds come from).
+  // Empty: one monitor, the whole window.
+  std::vector<MonitorRect> monitors{};
 };
 
 class SaverRun {
@@ -68,17 +73,25 @@ class SaverRun {
   // Where the last rendered frame goes: stretched over the window in full
   // screen and in the preview, otherwise at (WinX, WinY).
   FramePlacement Placement() const;
+  // What every monitor shows of the last rendered frame, the primary first:
+  // in full screen (and in the preview) the frame stretched over each
+  // monitor at its size; windowed, the frame at (WinX, WinY) on the primary
+  // and black on every other.
+  std::vector<MonitorShow> MonitorShows() const;
   // A frame timed from start to end of rendering and presenting, in ms.
   void CountFrame(uint32_t startMs, uint32_t endMs);
 
   // A new screen (and window) size, for shells whose window follows the
-  // screen: the motion bounds follow; the frame stays where it is until the
-  // next advance brings it back inside.
+  // screen, as one monitor: the motion bounds follow; the frame stays where
+  // it is until the next advance brings it back inside.
   void Resize(int32_t screenWidth, int32_t screenHeight);
 
   // The presentation of this run's frame on its window in `format`. A pf8bit
   // frame's indices show `palette` on true-colour and 16-bit screens.
   PresentationSetup Presentation(ScreenFormat format, const XrgbPalette& palette = {}) const;
+  // The same for one monitor of this size.
+  PresentationSetup Presentation(ScreenFormat format, int32_t width, int32_t height,
+                                 const XrgbPalette& palette = {}) const;
 
   const TSaverSettings& Settings() const noexcept { return settings_; }
   const RunScreen& Screen() const noexcept { return screen_; }

@@ -61,6 +61,37 @@ UniqueFont CreateFigureFont() {
   return handle;
 }
 
+struct FoundMonitor {
+  RECT rect;
+  bool primary;
+};
+
+BOOL CALLBACK AddMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM found) {
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  if (::GetMonitorInfoW(monitor, &info)) {
+    reinterpret_cast<std::vector<FoundMonitor>*>(found)->push_back(
+        FoundMonitor{info.rcMonitor, (info.dwFlags & MONITORINFOF_PRIMARY) != 0});
+  }
+  return TRUE;
+}
+
+// The monitors as rectangles of a window whose top-left corner is at
+// `origin` on the screen, the primary first. The primary is the one at
+// (0, 0) of the primary display's size, whatever the enumeration says of it,
+// so that the snapshot and the motion bounds fit it exactly.
+std::vector<MonitorRect> DisplayMonitors(POINT origin, int32_t primaryWidth, int32_t primaryHeight) {
+  std::vector<FoundMonitor> found;
+  ::EnumDisplayMonitors(nullptr, nullptr, AddMonitor, reinterpret_cast<LPARAM>(&found));
+  std::vector<MonitorRect> monitors{MonitorRect{-origin.x, -origin.y, primaryWidth, primaryHeight}};
+  for (const FoundMonitor& monitor : found) {
+    if (monitor.primary) continue;
+    monitors.push_back(MonitorRect{monitor.rect.left - origin.x, monitor.rect.top - origin.y,
+                                   monitor.rect.right - monitor.rect.left, monitor.rect.bottom - monitor.rect.top});
+  }
+  return monitors;
+}
+
 }  // namespace
 
 TROLLIMARSaver::TROLLIMARSaver(Application& app, HWND previewParent)
@@ -117,7 +148,9 @@ void TROLLIMARSaver::FormCreate() {
   ::GetCursorPos(&lastCursor_);
 }
 
-// Over the primary display with the cursor hidden, or over the host's box.
+// Over the whole virtual screen, every monitor, with the cursor hidden; or
+// over the host's box. The snapshot and the motion bounds are the primary
+// display's.
 RunScreen TROLLIMARSaver::PlaceWindow() {
   const int32_t screenWidth = ::GetSystemMetrics(SM_CXSCREEN);
   const int32_t screenHeight = ::GetSystemMetrics(SM_CYSCREEN);
@@ -128,12 +161,15 @@ RunScreen TROLLIMARSaver::PlaceWindow() {
     RECT host{};
     ::GetClientRect(previewParent_, &host);
     windowRect_ = RECT{0, 0, host.right, host.bottom};
-  } else {
-    hiddenCursor_.emplace();
-    windowRect_ = RECT{0, 0, screenWidth, screenHeight};
+    return RunScreen{screenWidth, screenHeight, host.right, host.bottom, true, {}};
   }
-  return RunScreen{screenWidth, screenHeight, windowRect_.right - windowRect_.left,
-                   windowRect_.bottom - windowRect_.top, Previewing()};
+  hiddenCursor_.emplace();
+  const POINT origin{::GetSystemMetrics(SM_XVIRTUALSCREEN), ::GetSystemMetrics(SM_YVIRTUALSCREEN)};
+  const int32_t width = ::GetSystemMetrics(SM_CXVIRTUALSCREEN);
+  const int32_t height = ::GetSystemMetrics(SM_CYVIRTUALSCREEN);
+  windowRect_ = RECT{origin.x, origin.y, origin.x + width, origin.y + height};
+  return RunScreen{screenWidth, screenHeight, width, height, false,
+                   DisplayMonitors(origin, screenWidth, screenHeight)};
 }
 
 // The primary display copied in the working pixel format: a palette display
@@ -178,15 +214,28 @@ void TROLLIMARSaver::CreateFrameBitmap(const Bitmap& capture) {
 // StretchBlt enlarges it, and shown with a plain copy: Wine's StretchBlt from
 // it builds the picture in a fresh buffer of the screen's size for every
 // frame, and a 32-bit process maps those fresh from the system each time,
-// which costs more than drawing the frame.
+// which costs more than drawing the frame. One picture per monitor size.
 void TROLLIMARSaver::PlanPresentation(int screenBitsPerPixel) {
-  const RunScreen& screen = run_->Screen();
-  if (!Previewing() && run_->Placement().stretched && run_->FrameFormat() == PixelFormat::pf16bit &&
-      screenBitsPerPixel == 32 &&
-      CanEnlarge(run_->FrameWidth(), run_->FrameHeight(), screen.windowWidth, screen.windowHeight)) {
-    presenter_.emplace(run_->Presentation(ScreenFormat::Xrgb8888));
-    screenBitmap_.emplace(screen.windowWidth, screen.windowHeight);
+  if (Previewing() || !run_->Placement().stretched || run_->FrameFormat() != PixelFormat::pf16bit ||
+      screenBitsPerPixel != 32) {
+    return;
   }
+  for (const MonitorShow& show : run_->MonitorShows()) {
+    const int32_t width = show.monitor.width;
+    const int32_t height = show.monitor.height;
+    if (PictureFor(width, height) != nullptr ||
+        !CanEnlarge(run_->FrameWidth(), run_->FrameHeight(), width, height)) {
+      continue;
+    }
+    pictures_.push_back(std::make_unique<EnlargedPicture>(run_->Presentation(ScreenFormat::Xrgb8888, width, height)));
+  }
+}
+
+TROLLIMARSaver::EnlargedPicture* TROLLIMARSaver::PictureFor(int32_t width, int32_t height) const {
+  for (const std::unique_ptr<EnlargedPicture>& picture : pictures_) {
+    if (picture->bitmap.Width() == width && picture->bitmap.Height() == height) return picture.get();
+  }
+  return nullptr;
 }
 
 // Creates the window, with the parameters of its kind: the saver a borderless
@@ -237,7 +286,7 @@ void TROLLIMARSaver::IdleFrame() {
   }
   waitNotice_.reset();
   const uint32_t frameStart = ::timeGetTime();
-  const uint64_t frameStartCounts = PerformanceCount();
+  const uint64_t frameStartCounts = ScheduledFrameStart(PerformanceCount());
   // GDI has finished with the frame before the run draws into its memory.
   ::GdiFlush();
   run_->RenderFrame();
@@ -271,20 +320,40 @@ void TROLLIMARSaver::PresentFrame() {
     palette = SelectedPalette(window.get(), frame.Palette());
     ::RealizePalette(window.get());
   }
-  const FramePlacement placement = run_->Placement();
-  if (presenter_) {
-    const XrgbView screen = screenBitmap_->View();
-    presenter_->Present(frame.View(), placement,
-                        ScreenView{screen.pixels, screen.stride, screen.width, screen.height, ScreenFormat::Xrgb8888});
-    ::BitBlt(window.get(), 0, 0, screenBitmap_->Width(), screenBitmap_->Height(), screenBitmap_->Dc(), 0, 0,
-             SRCCOPY);
-  } else if (placement.stretched) {
-    ::StretchBlt(window.get(), 0, 0, placement.width, placement.height, frame.Dc(), 0, 0, frame.Width(),
-                 frame.Height(), SRCCOPY);
-  } else {
-    ::BitBlt(window.get(), placement.left, placement.top, frame.Width(), frame.Height(), frame.Dc(), 0, 0,
-             SRCCOPY);
+  for (const std::unique_ptr<EnlargedPicture>& picture : pictures_) {
+    const XrgbView screen = picture->bitmap.View();
+    picture->presenter.Present(frame.View(), FramePlacement{true, 0, 0, screen.width, screen.height},
+                               ScreenView{screen.pixels, screen.stride, screen.width, screen.height,
+                                          ScreenFormat::Xrgb8888});
   }
+  // Monitors that show nothing keep the window's black.
+  for (const MonitorShow& show : run_->MonitorShows()) {
+    if (show.black) continue;
+    const MonitorRect& monitor = show.monitor;
+    const FramePlacement& placement = show.placement;
+    if (!placement.stretched) {
+      ::BitBlt(window.get(), monitor.left + placement.left, monitor.top + placement.top, frame.Width(),
+               frame.Height(), frame.Dc(), 0, 0, SRCCOPY);
+    } else if (const EnlargedPicture* picture = PictureFor(monitor.width, monitor.height)) {
+      ::BitBlt(window.get(), monitor.left, monitor.top, monitor.width, monitor.height, picture->bitmap.Dc(), 0, 0,
+               SRCCOPY);
+    } else {
+      ::StretchBlt(window.get(), monitor.left, monitor.top, monitor.width, monitor.height, frame.Dc(), 0, 0,
+                   frame.Width(), frame.Height(), SRCCOPY);
+    }
+  }
+}
+
+// The frames keep to a schedule one period apart: a frame that starts a
+// little after its scheduled start (the last wait of the frame before woke
+// late, or the loop took a moment) has its period counted from the scheduled
+// start, so such delays do not add up and lower the rate below the cap. A
+// frame late by a whole period or more starts a new schedule.
+uint64_t TROLLIMARSaver::ScheduledFrameStart(uint64_t nowCounts) {
+  if (framesShown_ == 0 || nowCounts - nextFrameCounts_ >= periodCounts_) nextFrameCounts_ = nowCounts;
+  const uint64_t start = nextFrameCounts_;
+  nextFrameCounts_ += periodCounts_;
+  return start;
 }
 
 // Sleeps until a message comes or the period is over, handling the messages

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include <string>
+#include <vector>
 
 #include "app.h"
 #include "bitmap.h"
@@ -32,6 +33,16 @@ class TROLLIMARSaver : public BaseWindow<TROLLIMARSaver> {
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
  private:
+  // Where the frame is enlarged over a true-colour screen by us: one
+  // enlarged picture per monitor size, already in the screen's format;
+  // monitors of the same size show the same one.
+  struct EnlargedPicture {
+    explicit EnlargedPicture(const PresentationSetup& setup)
+        : presenter(setup), bitmap(setup.screenWidth, setup.screenHeight) {}
+    FramePresenter presenter;
+    XrgbBitmap bitmap;
+  };
+
   bool Previewing() const noexcept { return previewParent_ != nullptr; }
 
   void FormCreate();
@@ -44,7 +55,9 @@ class TROLLIMARSaver : public BaseWindow<TROLLIMARSaver> {
   void CreateParams();
   void IdleFrame();
   void DrawFrameRate(const std::string& figure);
+  EnlargedPicture* PictureFor(int32_t width, int32_t height) const;
   void PresentFrame();
+  uint64_t ScheduledFrameStart(uint64_t nowCounts);
   void WaitOutFrame(uint32_t frameStartTick, uint64_t frameStartCounts);
 
   LRESULT OnSysCommand(UINT message, WPARAM wParam, LPARAM lParam);
@@ -64,17 +77,18 @@ class TROLLIMARSaver : public BaseWindow<TROLLIMARSaver> {
   // The frame buffer the run draws into; the run goes first.
   std::optional<Bitmap> frameBitmap_;
   std::optional<SaverRun> run_;
-  // Set where the frame is enlarged over a true-colour screen by us: the
-  // enlarged picture, already in the screen's format.
-  std::optional<FramePresenter> presenter_;
-  std::optional<XrgbBitmap> screenBitmap_;
+  // Monitors of the same size show the same enlarged picture.
+  std::vector<std::unique_ptr<EnlargedPicture>> pictures_;
   UniqueFont figureFont_;
   uint32_t startTick_ = 0;
   uint64_t framesShown_ = 0;
   // The performance counter's rate and a frame period in its counts.
   uint64_t countsPerSecond_ = 1;
   uint64_t periodCounts_ = 0;
-  // The window's place: the whole screen, or the host's box at (0, 0).
+  // The performance count at which the next frame is due.
+  uint64_t nextFrameCounts_ = 0;
+  // The window's place: the whole virtual screen (its top-left corner may
+  // lie at negative coordinates), or the host's box at (0, 0).
   RECT windowRect_{};
   // Screen position of the last mouse message; one at the same place is
   // not a movement.

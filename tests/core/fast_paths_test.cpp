@@ -297,6 +297,26 @@ TEST(EnlargePaths, SameScreenForRandomSizePairs) {
   for (const EnlargeSizes& size : RandomEnlargeSizes(random, 300)) ExpectSameScreens(size, random);
 }
 
+// Frames of palette indices, every colour of the palette its own.
+TEST(EnlargePaths, SameScreenForPaletteFrames) {
+  SKIP_WITHOUT_AVX2();
+  std::mt19937 random(23);
+  std::vector<uint32_t> palette(256);
+  for (uint32_t& colour : palette) colour = static_cast<uint32_t>(random()) & 0xFFFFFFu;
+  for (const EnlargeSizes& size : FastPathEnlargeSizes()) {
+    SCOPED_TRACE(::testing::Message() << size.frameWidth << "x" << size.frameHeight << " over " << size.screenWidth
+                                      << "x" << size.screenHeight);
+    FrameEnlarger enlarger(size.frameWidth, size.frameHeight, size.screenWidth, size.screenHeight, palette);
+    EnlargeScreen portable(size.screenWidth, size.screenHeight, size.screenOffset, random);
+    EnlargeScreen fast = portable;
+    EnlargeFrame frame(size.frameWidth, size.frameHeight, random);
+    frame.view.format = PixelFormat::pf8bit;
+    enlarger.EnlargePortable(frame.view, portable.view);
+    enlarger.EnlargeAvx2(frame.view, fast.view);
+    ASSERT_TRUE(portable.words == fast.words);
+  }
+}
+
 TEST(FastPathDispatch, EveryChoiceGivesThePortableResult) {
   std::mt19937 random(5);
   const Texture texture = RandomTexture(random);

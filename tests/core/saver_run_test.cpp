@@ -151,6 +151,57 @@ TEST(SaverRun, PlacementFollowsFullScreenAndThePreview) {
   EXPECT_EQ(presentation.frameHeight, 300);
 }
 
+// A primary of 800x600 at window (1024, 0) with a larger monitor left of it:
+// full screen stretches over each monitor at its size; windowed, the frame
+// drifts within the primary's bounds, offset by its place in the window,
+// and the other monitor is black.
+TEST(SaverRun, MonitorShowsOfTwoMonitors) {
+  const Desktop desktop(800, 600, PixelFormat::pf16bit);
+  const std::vector<MonitorRect> monitors{{1024, 0, 800, 600}, {0, 0, 1024, 768}};
+  SaverRun full(Settings(400, true), RunScreen{800, 600, 1824, 768, false, monitors}, 3);
+  SetUpRun(full, desktop.view);
+  const std::vector<MonitorShow> stretched = full.MonitorShows();
+  ASSERT_EQ(stretched.size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(stretched[i].monitor.left, monitors[i].left);
+    EXPECT_FALSE(stretched[i].black);
+    EXPECT_TRUE(stretched[i].placement.stretched);
+    EXPECT_EQ(stretched[i].placement.width, monitors[i].width);
+    EXPECT_EQ(stretched[i].placement.height, monitors[i].height);
+  }
+  EXPECT_EQ(full.Presentation(ScreenFormat::Xrgb8888, 1024, 768).screenHeight, 768);
+
+  SaverRun windowed(Settings(400, false), RunScreen{800, 600, 1824, 768, false, monitors}, 3);
+  SetUpRun(windowed, desktop.view);
+  EXPECT_EQ(windowed.Bounds().screenWidth, 800);
+  for (int i = 0; i < 300; ++i) {
+    windowed.RenderFrame();
+    const std::vector<MonitorShow> shows = windowed.MonitorShows();
+    ASSERT_EQ(shows.size(), 2u);
+    EXPECT_FALSE(shows[0].black);
+    EXPECT_TRUE(shows[1].black);
+    const FramePlacement& place = shows[0].placement;
+    EXPECT_FALSE(place.stretched);
+    EXPECT_EQ(place.left, windowed.Motion().WinX);
+    ASSERT_GE(place.left, 0);
+    ASSERT_LE(place.left + place.width, 800);
+    ASSERT_LE(place.top + place.height, 600);
+  }
+}
+
+// Without a monitor list the window is the one monitor, as in the preview.
+TEST(SaverRun, OneMonitorIsTheWindow) {
+  const Desktop desktop(1024, 768, PixelFormat::pf16bit);
+  SaverRun preview(Settings(400, false), RunScreen{1024, 768, 152, 112, true}, 9);
+  SetUpRun(preview, desktop.view);
+  const std::vector<MonitorShow> shows = preview.MonitorShows();
+  ASSERT_EQ(shows.size(), 1u);
+  EXPECT_EQ(shows[0].monitor.width, 152);
+  EXPECT_EQ(shows[0].monitor.height, 112);
+  EXPECT_TRUE(shows[0].placement.stretched);
+  EXPECT_EQ(shows[0].placement.width, 152);
+}
+
 TEST(SaverRun, FigureOnlyWithShowFpsAndACountedFrame) {
   const Desktop desktop(640, 480, PixelFormat::pf16bit);
   SaverRun quiet(Settings(160, true, true, false), RunScreen{640, 480, 640, 480, false}, 1);

@@ -75,6 +75,12 @@ class Image:
         i = (y * self.width + x) * 3
         return (self.rgb[i] << 16) | (self.rgb[i + 1] << 8) | self.rgb[i + 2]
 
+    def crop(self, x, y, width, height):
+        """The pixels of a rectangle as an image of its own (same path)."""
+        stride = self.width * 3
+        rows = (self.rgb[row * stride + x * 3:row * stride + (x + width) * 3] for row in range(y, y + height))
+        return Image(width, height, b"".join(rows), self.path)
+
     def non_black_box(self):
         """(x, y, width, height) of the smallest rectangle holding every
         non-black pixel, or None when the picture is black."""

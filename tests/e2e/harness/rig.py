@@ -8,41 +8,75 @@ from .images import BLACK, to_565
 from .paths import artifact
 from .processes import HarnessError, wait_for
 from .wine import SECTION_SUBKEY, probe_texts
-from .xserver import XServer
+from .xserver import NestedServer, XServer
 
 SAVER_TITLE = "ROLLIMAR Saver"
 WAIT_NOTICE_TITLE = "FormWait"
 REFUSAL_TITLE = "エラー"
 LAST_CHANCE_TITLE = "アプリケーション エラー"
 HOST_TITLE = "Preview Host"
+# Wine's X11 driver takes its monitors from Xinerama when it does not use
+# XRandR; the plain Xvfb displays keep XRandR's one monitor.
+X11_DRIVER_KEY = r"HKCU\Software\Wine\X11 Driver"
 
 
 class Displays:
-    """The run's Xvfb servers, one per depth and size, started when first
-    asked for and kept until the end of the run."""
+    """The run's X servers, one per depth and size (an Xvfb) or per monitor
+    layout (a nested server), started when first asked for and kept until the
+    end of the run."""
 
     def __init__(self, session):
         self.session = session
         self.servers = {}
+        self.xinerama = False
 
     def get(self, depth, width=1024, height=768):
         key = (depth, width, height)
         if key not in self.servers:
-            server = XServer(depth, width, height)
-            try:
-                server.put_desktop()
-            except BaseException:
-                server.stop()
-                raise
-            self.servers[key] = server
-        server = self.servers[key]
+            self.servers[key] = self._started(lambda: XServer(depth, width, height))
+        return self._chosen(self.servers[key], xinerama=False)
+
+    def get_layout(self, heads, depth=24):
+        """A display whose monitors are `heads`, (x, y, width, height) in
+        root coordinates, the primary first."""
+        key = (depth, *(tuple(head) for head in heads))
+        if key not in self.servers:
+            self.servers[key] = self._started(lambda: NestedServer(heads, depth))
+        return self._chosen(self.servers[key], xinerama=True)
+
+    @staticmethod
+    def _started(make):
+        server = make()
+        try:
+            server.put_desktop()
+        except BaseException:
+            server.stop()
+            raise
+        return server
+
+    def _chosen(self, server, xinerama):
+        # Set before the Wine server for the display starts, which is when
+        # Wine's desktop process reads its monitors.
+        if xinerama != self.xinerama:
+            self._use_xinerama(xinerama)
         self.session.use_display(server)
         return server
 
+    def _use_xinerama(self, on):
+        if on:
+            self.session.reg("add", X11_DRIVER_KEY, "/v", "UseXRandR", "/d", "N", "/f")
+        else:
+            self.session.reg("delete", X11_DRIVER_KEY, "/v", "UseXRandR", "/f", check=False)
+        self.xinerama = on
+
     def close(self):
-        for server in self.servers.values():
-            server.stop()
-        self.servers.clear()
+        try:
+            if self.xinerama:
+                self._use_xinerama(False)
+        finally:
+            for server in self.servers.values():
+                server.stop()
+            self.servers.clear()
 
 
 class Rig:
@@ -61,6 +95,14 @@ class Rig:
         """Chooses the display and starts from an empty settings section."""
         self.session.kill_all()
         self.screen = self.displays.get(depth, width, height)
+        self.session.reg_clear()
+        return self.screen
+
+    def use_layout(self, heads, depth=24):
+        """Chooses a display of several monitors (see Displays.get_layout) and
+        starts from an empty settings section."""
+        self.session.kill_all()
+        self.screen = self.displays.get_layout(heads, depth)
         self.session.reg_clear()
         return self.screen
 

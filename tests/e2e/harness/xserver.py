@@ -1,5 +1,6 @@
 """Private X servers: an Xvfb per depth and size with a known picture on its
-root window, its top-level windows, screenshots, and XTEST input."""
+root window, its top-level windows, screenshots, and XTEST input; and nested
+Xephyr displays of several monitors."""
 
 from __future__ import annotations
 
@@ -170,3 +171,57 @@ class XServer:
 
     def move_mouse(self, x, y):
         self.run_tool("xdotool", "mousemove", str(x), str(y))
+
+
+class NestedServer(XServer):
+    """A display of several monitors: a nested Xephyr with Xinerama heads on
+    a host Xvfb of the root's size. `heads` are (x, y, width, height) in root
+    coordinates, the primary first, all of one depth. Wine takes the heads as its monitors when
+    its X11 driver does not use XRandR. The pointer is moved by warping it:
+    XTEST motion stops at the edge of the first head."""
+
+    def __init__(self, heads, depth=24):
+        self.heads = [tuple(head) for head in heads]
+        width = max(x + w for x, _, w, _ in self.heads)
+        height = max(y + h for _, y, _, h in self.heads)
+        self.host = XServer(24, width, height)
+        try:
+            super().__init__(depth, width, height, first_number=self.host.number + 1)
+        except BaseException:
+            self.host.stop()
+            raise
+
+    def _try_start(self, number):
+        args = ["Xephyr", f":{number}", "+xinerama", "-nolisten", "tcp", "-noreset"]
+        for x, y, w, h in self.heads:
+            args += ["-origin", f"{x},{y}", "-screen", f"{w}x{h}x{self.depth}"]
+        log = open(os.devnull, "wb")
+        proc = subprocess.Popen(args, env=dict(os.environ, DISPLAY=self.host.name), stdout=log, stderr=log,
+                                stdin=subprocess.DEVNULL, start_new_session=True)
+        log.close()
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline:
+            if proc.poll() is not None:
+                return False
+            if os.path.exists(f"/tmp/.X11-unix/X{number}"):
+                try:
+                    self.conn = xdisplay.Display(f":{number}")
+                except Exception:
+                    time.sleep(0.05)
+                    continue
+                self.proc, self.number = proc, number
+                return True
+            time.sleep(0.05)
+        stop_pid(proc.pid)
+        proc.wait(timeout=5)
+        return False
+
+    def stop(self):
+        try:
+            super().stop()
+        finally:
+            self.host.stop()
+
+    def move_mouse(self, x, y):
+        self.conn.screen().root.warp_pointer(x, y)
+        self.conn.sync()
