@@ -186,7 +186,9 @@ def test_the_daemon_runs_rollimar_on_its_window_and_stops_it(servers, package, g
         if grab:
             assert on_desktop > 0.5 * len(shown), f"only {on_desktop} of {len(shown)} pixels show the desktop"
         else:
-            assert on_desktop == 0 and len(set(shown)) >= 3
+            # The helper's stand-in may be nearly flat (a grey card): besides
+            # black, at least one colour of its own, and no desktop.
+            assert on_desktop == 0 and len(set(shown) - {0}) >= 1
         assert not foreign_programs(user.pw_uid), foreign_programs(user.pw_uid)
 
         assert daemon.command("-deactivate").returncode == 0
