@@ -57,10 +57,15 @@ class XServer:
         return f":{self.number}"
 
     def _try_start(self, number):
+        return self._launch(number, ["Xvfb", f":{number}", "-screen", "0", f"{self.width}x{self.height}x{self.depth}",
+                                     "-nolisten", "tcp", "-noreset"], os.environ)
+
+    def _launch(self, number, args, env):
+        """Starts the server of `args` as display `number`; False when it
+        lost the number to another or did not come up."""
         log = open(os.devnull, "wb")
-        proc = subprocess.Popen(["Xvfb", f":{number}", "-screen", "0", f"{self.width}x{self.height}x{self.depth}",
-                                 "-nolisten", "tcp", "-noreset"], stdout=log, stderr=log,
-                                stdin=subprocess.DEVNULL, start_new_session=True)
+        proc = subprocess.Popen(args, env=env, stdout=log, stderr=log, stdin=subprocess.DEVNULL,
+                                start_new_session=True)
         log.close()
         deadline = time.monotonic() + 10
         while time.monotonic() < deadline:
@@ -195,26 +200,7 @@ class NestedServer(XServer):
         args = ["Xephyr", f":{number}", "+xinerama", "-nolisten", "tcp", "-noreset"]
         for x, y, w, h in self.heads:
             args += ["-origin", f"{x},{y}", "-screen", f"{w}x{h}x{self.depth}"]
-        log = open(os.devnull, "wb")
-        proc = subprocess.Popen(args, env=dict(os.environ, DISPLAY=self.host.name), stdout=log, stderr=log,
-                                stdin=subprocess.DEVNULL, start_new_session=True)
-        log.close()
-        deadline = time.monotonic() + 10
-        while time.monotonic() < deadline:
-            if proc.poll() is not None:
-                return False
-            if os.path.exists(f"/tmp/.X11-unix/X{number}"):
-                try:
-                    self.conn = xdisplay.Display(f":{number}")
-                except Exception:
-                    time.sleep(0.05)
-                    continue
-                self.proc, self.number = proc, number
-                return True
-            time.sleep(0.05)
-        stop_pid(proc.pid)
-        proc.wait(timeout=5)
-        return False
+        return self._launch(number, args, dict(os.environ, DISPLAY=self.host.name))
 
     def stop(self):
         try:
