@@ -163,10 +163,16 @@ def test_password_request_is_refused(rig):
     # No mutex while the box shows: a second request gets its own box.
     second = rig.start_saver("/a")
     harness.wait_for(lambda: len(screen.find(REFUSAL_TITLE)) == 2, START_TIMEOUT, what="a second refusal box")
+    # Each box is closed with a click on its button, as a user would close the
+    # one in front: a key goes to Wine's foreground window, which without a
+    # window manager need not follow to the box left behind when the first
+    # one goes.
     for remaining in (1, 0):
-        screen.key_to(screen.find(REFUSAL_TITLE)[-1], "Return")
+        button = next(r for r in rig.probe(REFUSAL_TITLE) if r["kind"] == "child" and r["cls"].lower() == "button")
+        left, top, right, bottom = button["rect"]
+        screen.run_tool("xdotool", "mousemove", str((left + right) // 2), str((top + bottom) // 2), "click", "1")
         harness.wait_for(lambda: len(screen.find(REFUSAL_TITLE)) == remaining, EXIT_TIMEOUT,
-                         what="a refusal box to close")
+                         what=f"a refusal box to close ({remaining} left)")
     assert proc.wait(EXIT_TIMEOUT) == 0
     assert second.wait(EXIT_TIMEOUT) == 0
 
