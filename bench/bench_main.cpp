@@ -84,8 +84,7 @@ void SummaryReporter::ReportRuns(const std::vector<Run>& runs) {
 
 void SummaryReporter::Finalize() {
   ConsoleReporter::Finalize();
-  std::printf("\nsummary: medians of the repetitions (CPU time); AVX2 paths %s\n",
-              UseAvx2() ? "in use" : "not in use");
+  std::printf("\nsummary: medians of the repetitions (CPU time); AVX2 paths %s\n", UseAvx2() ? "in use" : "not in use");
   for (const Group& group : Groups()) {
     if (group.variants.empty() || group.variants.front().median < 0) continue;
     const Variant& base = group.variants.front();

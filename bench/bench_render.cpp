@@ -107,13 +107,12 @@ void RunDraw(benchmark::State& loop, Frame& frame, Motion motion, bool portable)
 }
 
 void RunPixman(benchmark::State& loop, Frame& frame, Motion motion) {
-  pixman_image_t* source =
-      pixman_image_create_bits(PIXMAN_r5g6b5, kTextureWidth, kTextureHeight,
-                               reinterpret_cast<uint32_t*>(const_cast<uint16_t*>(NoiseTexture().Data16())),
-                               kTextureWidth * 2);
-  pixman_image_t* target = pixman_image_create_bits(PIXMAN_r5g6b5, frame.view.width, frame.view.height,
-                                                    reinterpret_cast<uint32_t*>(frame.bytes.data()),
-                                                    static_cast<int>(frame.view.stride));
+  pixman_image_t* source = pixman_image_create_bits(
+      PIXMAN_r5g6b5, kTextureWidth, kTextureHeight,
+      reinterpret_cast<uint32_t*>(const_cast<uint16_t*>(NoiseTexture().Data16())), kTextureWidth * 2);
+  pixman_image_t* target =
+      pixman_image_create_bits(PIXMAN_r5g6b5, frame.view.width, frame.view.height,
+                               reinterpret_cast<uint32_t*>(frame.bytes.data()), static_cast<int>(frame.view.stride));
   pixman_image_set_repeat(source, PIXMAN_REPEAT_NORMAL);
   pixman_image_set_filter(source, PIXMAN_FILTER_NEAREST, nullptr, 0);
   for (auto _ : loop) {

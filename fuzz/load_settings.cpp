@@ -118,9 +118,7 @@ TSaverSettings Record(const std::array<int32_t, 6>& fields, int32_t height) {
   return s;
 }
 
-bool Same(const TSaverSettings& a, const TSaverSettings& b) {
-  return Fields(a) == Fields(b) && a.Height == b.Height;
-}
+bool Same(const TSaverSettings& a, const TSaverSettings& b) { return Fields(a) == Fields(b) && a.Height == b.Height; }
 
 std::string Describe(const TSaverSettings& s) {
   char text[160];

@@ -15,9 +15,7 @@ namespace rollimar::fuzz {
 
 inline bool IsDecimalDigit(char c) { return c >= '0' && c <= '9'; }
 
-inline bool IsHexDigit(char c) {
-  return IsDecimalDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
+inline bool IsHexDigit(char c) { return IsDecimalDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 // Digits with their leading zeros dropped ("0" stays "0"), so the count of
 // what is left says whether the number can fit.

@@ -31,10 +31,8 @@ const TrigTables& Tables() {
     const TrigTables filled = FillTrigTables();
     for (int i = 0; i < kAngleStepsPerTurn; ++i) {
       const double angle = i * 3.14159265358979323846 / 128.0;
-      FUZZ_CHECK(filled.SinTable[i] == static_cast<int32_t>(std::trunc(65536.0 * std::sin(angle))), "SinTable[%d]",
-                 i);
-      FUZZ_CHECK(filled.CosTable[i] == static_cast<int32_t>(std::trunc(65536.0 * std::cos(angle))), "CosTable[%d]",
-                 i);
+      FUZZ_CHECK(filled.SinTable[i] == static_cast<int32_t>(std::trunc(65536.0 * std::sin(angle))), "SinTable[%d]", i);
+      FUZZ_CHECK(filled.CosTable[i] == static_cast<int32_t>(std::trunc(65536.0 * std::cos(angle))), "CosTable[%d]", i);
     }
     return filled;
   }();
@@ -119,16 +117,16 @@ void CheckDrawing(const Frame& drawn, const Frame& before, const Texture& textur
       if (Covered(frame, x, y)) expected = ReferenceTexel(texture, motion, frame, x, y);
       if (border && OnBorder(frame, x, y)) expected = 0;
       FUZZ_CHECK(drawn.Pixel(y, x) == expected,
-                 "%dx%d %d-bit, Angle %d Zoom %d PanRow %d PanCol %d: pixel (%d, %d) is %X, expected %X",
-                 frame.width, frame.height, frame.format == PixelFormat::pf8bit ? 8 : 16, motion.Angle, motion.Zoom,
-                 motion.PanRow, motion.PanCol, x, y, drawn.Pixel(y, x), expected);
+                 "%dx%d %d-bit, Angle %d Zoom %d PanRow %d PanCol %d: pixel (%d, %d) is %X, expected %X", frame.width,
+                 frame.height, frame.format == PixelFormat::pf8bit ? 8 : 16, motion.Angle, motion.Zoom, motion.PanRow,
+                 motion.PanCol, x, y, drawn.Pixel(y, x), expected);
     }
     const std::size_t rowBytes = static_cast<std::size_t>(frame.width) * drawn.PixelSize();
     const std::size_t rowStart = static_cast<std::size_t>(y) * static_cast<std::size_t>(frame.stride);
     const std::size_t padding = static_cast<std::size_t>(frame.stride) - rowBytes;
-    FUZZ_CHECK(std::memcmp(drawn.bytes.data() + rowStart + rowBytes, before.bytes.data() + rowStart + rowBytes,
-                           padding) == 0,
-               "row %d: the bytes after the row were written", y);
+    FUZZ_CHECK(
+        std::memcmp(drawn.bytes.data() + rowStart + rowBytes, before.bytes.data() + rowStart + rowBytes, padding) == 0,
+        "row %d: the bytes after the row were written", y);
   }
 }
 
@@ -309,8 +307,7 @@ void Run(fuzz::FuzzInput& input) {
       RenderFrame(*texture, Tables(), motion, bounds, random, frame.view);
     }
     CheckDrawing(frame, previous, *texture, state, true);
-    FUZZ_CHECK(random.draws.size() >= 3 && random.draws.size() <= 9, "an advance made %zu draws",
-               random.draws.size());
+    FUZZ_CHECK(random.draws.size() >= 3 && random.draws.size() <= 9, "an advance made %zu draws", random.draws.size());
     MotionState replayed = state;
     ReplayRandom replay(random.draws);
     AdvanceMotion(replayed, bounds, replay);

@@ -150,9 +150,9 @@ void CheckAveraging(const Snapshot& snapshot, const Texture& texture) {
         expected = sum;
       }
       FUZZ_CHECK(Texel16(texture, static_cast<int32_t>(r), static_cast<int32_t>(c)) == expected,
-                 "%dx%d masks %04X %04X %04X: averaged texel (%u, %u) is %04X, expected %04X", view.width,
-                 view.height, masks[0], masks[1], masks[2], r, c,
-                 Texel16(texture, static_cast<int32_t>(r), static_cast<int32_t>(c)), expected);
+                 "%dx%d masks %04X %04X %04X: averaged texel (%u, %u) is %04X, expected %04X", view.width, view.height,
+                 masks[0], masks[1], masks[2], r, c, Texel16(texture, static_cast<int32_t>(r), static_cast<int32_t>(c)),
+                 expected);
     }
   }
 }
@@ -191,12 +191,9 @@ void Run(fuzz::FuzzInput& input) {
   switch (path) {
     case TexturePath::Nearest8:
       CheckNearest8(snapshot, *first, *before);
-      FUZZ_CHECK(std::memcmp(first->Data8(), second->Data8(), kHalf) == 0,
-                 "the 8-bit texture depends on what it held");
+      FUZZ_CHECK(std::memcmp(first->Data8(), second->Data8(), kHalf) == 0, "the 8-bit texture depends on what it held");
       return;
-    case TexturePath::Nearest16:
-      CheckNearest16(snapshot, *first);
-      break;
+    case TexturePath::Nearest16: CheckNearest16(snapshot, *first); break;
     case TexturePath::Averaging: {
       auto portable = std::make_unique<Texture>();
       Prefill(*portable, static_cast<uint16_t>(pattern ^ 0x5A5Au));

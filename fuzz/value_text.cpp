@@ -17,9 +17,7 @@
 namespace rollimar {
 namespace {
 
-std::string Shown(const std::optional<int32_t>& value) {
-  return value ? std::to_string(*value) : std::string("none");
-}
+std::string Shown(const std::optional<int32_t>& value) { return value ? std::to_string(*value) : std::string("none"); }
 
 void CheckText(std::string_view text) {
   const std::optional<int32_t> expected = fuzz::ReferenceParseInteger(text);

@@ -104,10 +104,8 @@ void AdvanceMotion(MotionState& motion, const MotionBounds& bounds, RandomSource
   if (random.Random(kRedrawChance) == 0) motion.AngleStep = DrawAngleStep(random);
   motion.Angle = (motion.Angle + motion.AngleStep) & 255;
 
-  Drift(motion.WinX, motion.WinXSpeed, motion.WinXFrac, PlaceLimit(bounds.screenWidth, bounds.frameWidth),
-        random);
-  Drift(motion.WinY, motion.WinYSpeed, motion.WinYFrac, PlaceLimit(bounds.screenHeight, bounds.frameHeight),
-        random);
+  Drift(motion.WinX, motion.WinXSpeed, motion.WinXFrac, PlaceLimit(bounds.screenWidth, bounds.frameWidth), random);
+  Drift(motion.WinY, motion.WinYSpeed, motion.WinYFrac, PlaceLimit(bounds.screenHeight, bounds.frameHeight), random);
 }
 
 }  // namespace rollimar

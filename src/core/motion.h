@@ -22,7 +22,7 @@ struct MotionState {
   int32_t WinY = 0;        // frame's top edge on the screen
   int32_t WinXSpeed = 0;   // +-20..180 hundredths of a pixel per frame
   int32_t WinYSpeed = 0;
-  int32_t WinXFrac = 0;    // -99..99 hundredths not yet moved
+  int32_t WinXFrac = 0;  // -99..99 hundredths not yet moved
   int32_t WinYFrac = 0;
 };
 

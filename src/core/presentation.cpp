@@ -88,9 +88,8 @@ void Place(const PresentationSetup& setup, const FrameView& frame, int32_t left,
 }
 
 template <typename Out>
-void PresentAs(const PresentationSetup& setup, const std::vector<int32_t>& columns,
-               const std::vector<int32_t>& rows, const FrameView& frame, const FramePlacement& placement,
-               const ScreenView& screen) {
+void PresentAs(const PresentationSetup& setup, const std::vector<int32_t>& columns, const std::vector<int32_t>& rows,
+               const FrameView& frame, const FramePlacement& placement, const ScreenView& screen) {
   if (setup.stretched) {
     Stretch<Out>(setup, columns, rows, frame, screen);
   } else {
@@ -122,15 +121,9 @@ void FramePresenter::Present(const FrameView& frame, const FramePlacement& place
     return;
   }
   switch (setup_.screenFormat) {
-    case ScreenFormat::Xrgb8888:
-      PresentAs<uint32_t>(setup_, columns_, rows_, frame, placement, screen);
-      return;
-    case ScreenFormat::Rgb565:
-      PresentAs<uint16_t>(setup_, columns_, rows_, frame, placement, screen);
-      return;
-    case ScreenFormat::Index8:
-      PresentAs<uint8_t>(setup_, columns_, rows_, frame, placement, screen);
-      return;
+    case ScreenFormat::Xrgb8888: PresentAs<uint32_t>(setup_, columns_, rows_, frame, placement, screen); return;
+    case ScreenFormat::Rgb565: PresentAs<uint16_t>(setup_, columns_, rows_, frame, placement, screen); return;
+    case ScreenFormat::Index8: PresentAs<uint8_t>(setup_, columns_, rows_, frame, placement, screen); return;
   }
 }
 

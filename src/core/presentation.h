@@ -46,7 +46,7 @@ struct FramePlacement {
   bool stretched = true;
   int32_t left = 0;
   int32_t top = 0;
-  int32_t width = 0;   // the window's size when stretched, else the frame's
+  int32_t width = 0;  // the window's size when stretched, else the frame's
   int32_t height = 0;
 };
 

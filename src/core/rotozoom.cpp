@@ -23,8 +23,7 @@ void StorePixel(uint8_t* at, uint16_t value) { std::memcpy(at, &value, sizeof va
 
 // Per pixel two adds, two shifts, two masks, one texture load and one store.
 template <typename Pixel>
-void DrawPixels(const Pixel* texels, const TrigTables& tables, const MotionState& motion,
-                const FrameView& frame) {
+void DrawPixels(const Pixel* texels, const TrigTables& tables, const MotionState& motion, const FrameView& frame) {
   const FrameWalk walk(tables, motion, frame);
   const FrameSteps steps = walk.Steps();
   for (int32_t y = 0; y < walk.Rows(); ++y) {
@@ -89,8 +88,7 @@ RowStart FrameWalk::Row(int32_t y) const {
   return ComputeRowStart(sine_, cosine_, zoom_, width_, y - half_, panRow_, panCol_);
 }
 
-void DrawRotozoom(const Texture& texture, const TrigTables& tables, const MotionState& motion,
-                  const FrameView& frame) {
+void DrawRotozoom(const Texture& texture, const TrigTables& tables, const MotionState& motion, const FrameView& frame) {
 #if ROLLIMAR_HAVE_AVX2
   if (UseAvx2()) {
     DrawRotozoomAvx2(texture, tables, motion, frame);
@@ -117,8 +115,8 @@ void DrawBorder(const FrameView& frame) {
   for (const int32_t x : {0, 1, frame.width - 2, frame.width - 1}) ZeroColumn(frame, x, pixelSize);
 }
 
-void RenderFrame(const Texture& texture, const TrigTables& tables, MotionState& motion,
-                 const MotionBounds& bounds, RandomSource& random, const FrameView& frame) {
+void RenderFrame(const Texture& texture, const TrigTables& tables, MotionState& motion, const MotionBounds& bounds,
+                 RandomSource& random, const FrameView& frame) {
   DrawRotozoom(texture, tables, motion, frame);
   DrawBorder(frame);
   AdvanceMotion(motion, bounds, random);

@@ -25,8 +25,8 @@ struct RowStart {
 };
 
 FrameSteps ComputeFrameSteps(int32_t sine, int32_t cosine, int32_t zoom);
-RowStart ComputeRowStart(int32_t sine, int32_t cosine, int32_t zoom, int32_t frameWidth,
-                         int32_t rowOffset, int32_t panRow, int32_t panCol);
+RowStart ComputeRowStart(int32_t sine, int32_t cosine, int32_t zoom, int32_t frameWidth, int32_t rowOffset,
+                         int32_t panRow, int32_t panCol);
 
 // The texel a pair of coordinates names: its row is bits 17..24 of RowCoord
 // and its column bits 16..24 of ColCoord, so the texture repeats without end.
@@ -72,18 +72,17 @@ class FrameWalk {
 
 // The pixels of the frame drawn from the state (the leftmost 8 * (W / 8)
 // columns of the top 2 * (H / 2) rows). Picks the fastest implementation.
-void DrawRotozoom(const Texture& texture, const TrigTables& tables, const MotionState& motion,
-                  const FrameView& frame);
+void DrawRotozoom(const Texture& texture, const TrigTables& tables, const MotionState& motion, const FrameView& frame);
 
 // The portable pixel loop, kept as the reference the fast one must match.
-void DrawRotozoomPortable(const Texture& texture, const TrigTables& tables,
-                          const MotionState& motion, const FrameView& frame);
+void DrawRotozoomPortable(const Texture& texture, const TrigTables& tables, const MotionState& motion,
+                          const FrameView& frame);
 
 // Rows 0, 1, H-2, H-1 and columns 0, 1, W-2, W-1 become 0.
 void DrawBorder(const FrameView& frame);
 
 // One whole frame: pixels from the state, border, then the motion advance.
-void RenderFrame(const Texture& texture, const TrigTables& tables, MotionState& motion,
-                 const MotionBounds& bounds, RandomSource& random, const FrameView& frame);
+void RenderFrame(const Texture& texture, const TrigTables& tables, MotionState& motion, const MotionBounds& bounds,
+                 RandomSource& random, const FrameView& frame);
 
 }  // namespace rollimar

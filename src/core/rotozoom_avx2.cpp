@@ -49,10 +49,9 @@ ROLLIMAR_AVX2_FN inline void CopyTexels(const Pixel* texels, __m256i indices, ui
   const __m128i low = _mm256_castsi256_si128(indices);
   const __m128i high = _mm256_extracti128_si256(indices, 1);
 #if defined(__x86_64__)
-  const uint64_t pairs[4] = {static_cast<uint64_t>(_mm_cvtsi128_si64(low)),
-                             static_cast<uint64_t>(_mm_extract_epi64(low, 1)),
-                             static_cast<uint64_t>(_mm_cvtsi128_si64(high)),
-                             static_cast<uint64_t>(_mm_extract_epi64(high, 1))};
+  const uint64_t pairs[4] = {
+      static_cast<uint64_t>(_mm_cvtsi128_si64(low)), static_cast<uint64_t>(_mm_extract_epi64(low, 1)),
+      static_cast<uint64_t>(_mm_cvtsi128_si64(high)), static_cast<uint64_t>(_mm_extract_epi64(high, 1))};
 #pragma GCC unroll 4
   for (int pair = 0; pair < 4; ++pair) {
     CopyTexel(texels, static_cast<uint32_t>(pairs[pair]), out + 2 * pair * sizeof(Pixel));
@@ -77,10 +76,8 @@ ROLLIMAR_AVX2_FN void DrawPixelsAvx2(const Pixel* texels, const TrigTables& tabl
 
   // Lane k of a row's first block is k + 1 steps from the row start.
   const __m256i ordinals = _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 8);
-  const __m256i rowOffsets =
-      _mm256_mullo_epi32(ordinals, _mm256_set1_epi32(static_cast<int32_t>(steps.RowDelta)));
-  const __m256i colOffsets =
-      _mm256_mullo_epi32(ordinals, _mm256_set1_epi32(static_cast<int32_t>(steps.ColDelta)));
+  const __m256i rowOffsets = _mm256_mullo_epi32(ordinals, _mm256_set1_epi32(static_cast<int32_t>(steps.RowDelta)));
+  const __m256i colOffsets = _mm256_mullo_epi32(ordinals, _mm256_set1_epi32(static_cast<int32_t>(steps.ColDelta)));
   const __m256i rowBlockStep = _mm256_set1_epi32(static_cast<int32_t>(steps.RowDelta * kBlockPixels));
   const __m256i colBlockStep = _mm256_set1_epi32(static_cast<int32_t>(steps.ColDelta * kBlockPixels));
 
@@ -115,8 +112,8 @@ ROLLIMAR_AVX2_FN void DrawPixelsAvx2(const Pixel* texels, const TrigTables& tabl
 
 }  // namespace
 
-ROLLIMAR_AVX2_FN void DrawRotozoomAvx2(const Texture& texture, const TrigTables& tables,
-                                       const MotionState& motion, const FrameView& frame) {
+ROLLIMAR_AVX2_FN void DrawRotozoomAvx2(const Texture& texture, const TrigTables& tables, const MotionState& motion,
+                                       const FrameView& frame) {
   if (frame.format == PixelFormat::pf8bit) {
     DrawPixelsAvx2(texture.Data8(), tables, motion, frame);
   } else {

@@ -33,9 +33,7 @@ std::string WriteErrorText(std::string_view valueName) { return Quoted(valueName
 
 std::string NotAnIntegerText(std::string_view text) { return Quoted(text, " は整数ではありません"); }
 
-std::string WidthInspectText(int width, int height) {
-  return std::to_string(width) + "x" + std::to_string(height);
-}
+std::string WidthInspectText(int width, int height) { return std::to_string(width) + "x" + std::to_string(height); }
 
 std::string FpsInspectText(int fps) { return std::to_string(fps) + " FPS"; }
 

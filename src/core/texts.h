@@ -37,13 +37,13 @@ inline constexpr std::string_view kOptionOk = "OK";
 inline constexpr std::string_view kOptionCancel = "キャンセル";
 
 // Messages with one argument, formatted by the functions below.
-std::string TypeErrorText(std::string_view valueName);      // '%s' のデータ型が不正です
-std::string FetchErrorText(std::string_view valueName);     // '%s' の取得に失敗しました
-std::string KeyCreateErrorText(std::string_view keyName);   // キー %s の作成に失敗しました
-std::string WriteErrorText(std::string_view valueName);     // '%s' の設定に失敗しました
-std::string NotAnIntegerText(std::string_view text);        // '%s' は整数ではありません
-std::string WidthInspectText(int width, int height);        // %dx%d
-std::string FpsInspectText(int fps);                        // %d FPS
+std::string TypeErrorText(std::string_view valueName);     // '%s' のデータ型が不正です
+std::string FetchErrorText(std::string_view valueName);    // '%s' の取得に失敗しました
+std::string KeyCreateErrorText(std::string_view keyName);  // キー %s の作成に失敗しました
+std::string WriteErrorText(std::string_view valueName);    // '%s' の設定に失敗しました
+std::string NotAnIntegerText(std::string_view text);       // '%s' は整数ではありません
+std::string WidthInspectText(int width, int height);       // %dx%d
+std::string FpsInspectText(int fps);                       // %d FPS
 
 // The standard error box shows an error's message with a full stop appended.
 std::string ErrorBoxText(std::string_view message);

@@ -61,15 +61,9 @@ TexturePath ChooseTexturePath(bool resample, PixelFormat snapshotFormat, bool pr
 
 void BuildTexture(const SnapshotView& snapshot, TexturePath path, Texture& texture) {
   switch (path) {
-    case TexturePath::Averaging:
-      AverageTexture(snapshot, texture);
-      return;
-    case TexturePath::Nearest16:
-      SampleTexture16(snapshot, texture);
-      return;
-    case TexturePath::Nearest8:
-      SampleTexture8(snapshot, texture);
-      return;
+    case TexturePath::Averaging: AverageTexture(snapshot, texture); return;
+    case TexturePath::Nearest16: SampleTexture16(snapshot, texture); return;
+    case TexturePath::Nearest8: SampleTexture8(snapshot, texture); return;
   }
 }
 
@@ -102,14 +96,10 @@ void AverageTexture(const SnapshotView& snapshot, Texture& texture) {
   AverageTexturePortable(snapshot, texture);
 }
 
-void SampleTexture16(const SnapshotView& snapshot, Texture& texture) {
-  SampleNearest(snapshot, texture.Data16());
-}
+void SampleTexture16(const SnapshotView& snapshot, Texture& texture) { SampleNearest(snapshot, texture.Data16()); }
 
 // Writes bytes 0 to 131,071 only: the 8-bit view uses the lower half.
-void SampleTexture8(const SnapshotView& snapshot, Texture& texture) {
-  SampleNearest(snapshot, texture.Data8());
-}
+void SampleTexture8(const SnapshotView& snapshot, Texture& texture) { SampleNearest(snapshot, texture.Data8()); }
 
 // Texel (r, c) is the per-channel mean, fraction dropped, of the snapshot
 // block rows H*r/256 .. H*(r+1)/256 - 1 and columns W*c/512 .. W*(c+1)/512 - 1.

@@ -94,8 +94,7 @@ ROLLIMAR_AVX2_FN inline __m256i DivideExact(__m256i sums, __m256 counts) {
 // so the sums shifted back up are exactly the sums of the masked values, and
 // narrow channels fit 16-bit lanes.
 struct Channels {
-  explicit Channels(const SnapshotView& snapshot)
-      : masks{snapshot.redMask, snapshot.greenMask, snapshot.blueMask} {
+  explicit Channels(const SnapshotView& snapshot) : masks{snapshot.redMask, snapshot.greenMask, snapshot.blueMask} {
     for (int ch = 0; ch < kChannels; ++ch) {
       shifts[ch] = masks[ch] == 0 ? 0 : __builtin_ctz(masks[ch]);
       widest = std::max(widest, static_cast<uint32_t>(masks[ch] >> shifts[ch]));
@@ -185,9 +184,9 @@ ROLLIMAR_AVX2_FN inline void SumNarrow(const uint8_t* at, std::ptrdiff_t stride,
   second[1] = _mm256_cvtepu16_epi32(_mm256_extracti128_si256(sums[1], 1));
 }
 
-ROLLIMAR_AVX2_FN void SumBlockEnds(const SnapshotView& snapshot, const ColumnLayout& layout,
-                                   const Channels& channels, const ChannelVectors& vectors, bool narrow,
-                                   int32_t rowStart, int32_t rowEnd, BlockEnds& out) {
+ROLLIMAR_AVX2_FN void SumBlockEnds(const SnapshotView& snapshot, const ColumnLayout& layout, const Channels& channels,
+                                   const ChannelVectors& vectors, bool narrow, int32_t rowStart, int32_t rowEnd,
+                                   BlockEnds& out) {
   const uint8_t* first = snapshot.pixels + static_cast<std::ptrdiff_t>(rowStart) * snapshot.stride;
   const int32_t rows = rowEnd - rowStart;
   const std::size_t windows = layout.windows.size();
@@ -207,8 +206,7 @@ ROLLIMAR_AVX2_FN void SumBlockEnds(const SnapshotView& snapshot, const ColumnLay
     __m256i sums[kChannels];
     SumWide(first + 2 * kLanes * static_cast<std::ptrdiff_t>(w), snapshot.stride, rows, vectors, sums);
     if (narrow) {
-      const __m256i paired[kNarrowSums] = {_mm256_add_epi32(sums[0], _mm256_slli_epi32(sums[2], kPairShift)),
-                                           sums[1]};
+      const __m256i paired[kNarrowSums] = {_mm256_add_epi32(sums[0], _mm256_slli_epi32(sums[2], kPairShift)), sums[1]};
       FinishWindow(layout.windows[w], paired, carry, out);
     } else {
       FinishWindow(layout.windows[w], sums, carry, out);
@@ -294,8 +292,7 @@ ROLLIMAR_AVX2_FN void AverageAvx2(const SnapshotView& snapshot, const ColumnLayo
         // The channel means are added modulo 65536.
         halves[half] = _mm256_and_si256(texel, lowWord);
       }
-      const __m256i packed =
-          _mm256_permute4x64_epi64(_mm256_packus_epi32(halves[0], halves[1]), kSwapMiddleQuarters);
+      const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi32(halves[0], halves[1]), kSwapMiddleQuarters);
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + c), packed);
     }
   }

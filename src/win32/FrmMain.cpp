@@ -94,8 +94,7 @@ std::vector<MonitorRect> DisplayMonitors(POINT origin, int32_t primaryWidth, int
 
 }  // namespace
 
-TROLLIMARSaver::TROLLIMARSaver(Application& app, HWND previewParent)
-    : BaseWindow(app), previewParent_(previewParent) {}
+TROLLIMARSaver::TROLLIMARSaver(Application& app, HWND previewParent) : BaseWindow(app), previewParent_(previewParent) {}
 
 TROLLIMARSaver::~TROLLIMARSaver() { app_.SetIdleHandler(nullptr); }
 
@@ -168,8 +167,7 @@ RunScreen TROLLIMARSaver::PlaceWindow() {
   const int32_t width = ::GetSystemMetrics(SM_CXVIRTUALSCREEN);
   const int32_t height = ::GetSystemMetrics(SM_CYVIRTUALSCREEN);
   windowRect_ = RECT{origin.x, origin.y, origin.x + width, origin.y + height};
-  return RunScreen{screenWidth, screenHeight, width, height, false,
-                   DisplayMonitors(origin, screenWidth, screenHeight)};
+  return RunScreen{screenWidth, screenHeight, width, height, false, DisplayMonitors(origin, screenWidth, screenHeight)};
 }
 
 // The primary display copied in the working pixel format: a palette display
@@ -223,8 +221,7 @@ void TROLLIMARSaver::PlanPresentation(int screenBitsPerPixel) {
   for (const MonitorShow& show : run_->MonitorShows()) {
     const int32_t width = show.monitor.width;
     const int32_t height = show.monitor.height;
-    if (PictureFor(width, height) != nullptr ||
-        !CanEnlarge(run_->FrameWidth(), run_->FrameHeight(), width, height)) {
+    if (PictureFor(width, height) != nullptr || !CanEnlarge(run_->FrameWidth(), run_->FrameHeight(), width, height)) {
       continue;
     }
     pictures_.push_back(std::make_unique<EnlargedPicture>(run_->Presentation(ScreenFormat::Xrgb8888, width, height)));
@@ -256,24 +253,17 @@ void TROLLIMARSaver::CreateParams() {
 
 LRESULT TROLLIMARSaver::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_SYSCOMMAND:
-      return OnSysCommand(message, wParam, lParam);
+    case WM_SYSCOMMAND: return OnSysCommand(message, wParam, lParam);
     case WM_KEYDOWN:
-    case WM_SYSKEYDOWN:
-      return OnKeyDown(message, wParam, lParam);
-    case WM_MOUSEMOVE:
-      return OnMouseMove(lParam);
+    case WM_SYSKEYDOWN: return OnKeyDown(message, wParam, lParam);
+    case WM_MOUSEMOVE: return OnMouseMove(lParam);
     case WM_ERASEBKGND:
       if (Previewing()) return 1;
       return ::DefWindowProcW(Handle(), message, wParam, lParam);
-    case WM_PAINT:
-      return OnPaint();
-    case WM_CLOSE:
-      return OnClose();
-    case WM_DESTROY:
-      return OnDestroy();
-    default:
-      return ::DefWindowProcW(Handle(), message, wParam, lParam);
+    case WM_PAINT: return OnPaint();
+    case WM_CLOSE: return OnClose();
+    case WM_DESTROY: return OnDestroy();
+    default: return ::DefWindowProcW(Handle(), message, wParam, lParam);
   }
 }
 
@@ -322,9 +312,9 @@ void TROLLIMARSaver::PresentFrame() {
   }
   for (const std::unique_ptr<EnlargedPicture>& picture : pictures_) {
     const XrgbView screen = picture->bitmap.View();
-    picture->presenter.Present(frame.View(), FramePlacement{true, 0, 0, screen.width, screen.height},
-                               ScreenView{screen.pixels, screen.stride, screen.width, screen.height,
-                                          ScreenFormat::Xrgb8888});
+    picture->presenter.Present(
+        frame.View(), FramePlacement{true, 0, 0, screen.width, screen.height},
+        ScreenView{screen.pixels, screen.stride, screen.width, screen.height, ScreenFormat::Xrgb8888});
   }
   // Monitors that show nothing keep the window's black.
   for (const MonitorShow& show : run_->MonitorShows()) {
@@ -332,8 +322,8 @@ void TROLLIMARSaver::PresentFrame() {
     const MonitorRect& monitor = show.monitor;
     const FramePlacement& placement = show.placement;
     if (!placement.stretched) {
-      ::BitBlt(window.get(), monitor.left + placement.left, monitor.top + placement.top, frame.Width(),
-               frame.Height(), frame.Dc(), 0, 0, SRCCOPY);
+      ::BitBlt(window.get(), monitor.left + placement.left, monitor.top + placement.top, frame.Width(), frame.Height(),
+               frame.Dc(), 0, 0, SRCCOPY);
     } else if (const EnlargedPicture* picture = PictureFor(monitor.width, monitor.height)) {
       ::BitBlt(window.get(), monitor.left, monitor.top, monitor.width, monitor.height, picture->bitmap.Dc(), 0, 0,
                SRCCOPY);

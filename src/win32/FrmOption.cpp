@@ -46,9 +46,7 @@ enum ControlId : int {
 // the dialog navigation sees them all.
 constexpr RECT kGroupPlace{8, 8, 8 + 249, 8 + 209};
 
-constexpr RECT Place(int left, int top, int width, int height) {
-  return RECT{left, top, left + width, top + height};
-}
+constexpr RECT Place(int left, int top, int width, int height) { return RECT{left, top, left + width, top + height}; }
 
 constexpr RECT InGroup(int left, int top, int width, int height) {
   return Place(kGroupPlace.left + left, kGroupPlace.top + top, width, height);
@@ -68,8 +66,7 @@ void AdjustFrame(RECT& bounds, int dpi) {
 // The width of a caption as a label draws it ("&" marks, not drawn).
 int CaptionWidth(HWND control, HFONT font) {
   std::wstring caption(static_cast<std::size_t>(::GetWindowTextLengthW(control)) + 1, L'\0');
-  caption.resize(
-      static_cast<std::size_t>(::GetWindowTextW(control, caption.data(), static_cast<int>(caption.size()))));
+  caption.resize(static_cast<std::size_t>(::GetWindowTextW(control, caption.data(), static_cast<int>(caption.size()))));
   const WindowDc dc(control);
   const SelectedObject selected(dc.get(), font);
   RECT extent{};
@@ -102,29 +99,27 @@ void TFormOption::Create() {
   // Creation order is the tab order: the bars, the check boxes, OK, Cancel.
   // Each caption label comes right before its bar, so that its accelerator
   // moves the focus to that bar.
-  GOption =
-      AddControl(WC_BUTTONW, ToWide(texts::kOptionGroup).c_str(), BS_GROUPBOX | WS_GROUP, kGOption, kGroupPlace);
-  LWidth = AddControl(WC_STATICW, ToWide(texts::kOptionWidthLabel).c_str(), SS_LEFT, kLWidth,
-                      InGroup(8, 32, 55, 12), true);
+  GOption = AddControl(WC_BUTTONW, ToWide(texts::kOptionGroup).c_str(), BS_GROUPBOX | WS_GROUP, kGOption, kGroupPlace);
+  LWidth =
+      AddControl(WC_STATICW, ToWide(texts::kOptionWidthLabel).c_str(), SS_LEFT, kLWidth, InGroup(8, 32, 55, 12), true);
   TBWidth = AddTrackBar(kTBWidth, InGroup(80, 24, 161, 21));
   LWidthInspect = AddControl(WC_STATICW, L"", SS_CENTER | SS_NOPREFIX, kLWidthInspect, InGroup(88, 48, 145, 12));
-  LFPS =
-      AddControl(WC_STATICW, ToWide(texts::kOptionFpsLabel).c_str(), SS_LEFT, kLFPS, InGroup(8, 80, 65, 12), true);
+  LFPS = AddControl(WC_STATICW, ToWide(texts::kOptionFpsLabel).c_str(), SS_LEFT, kLFPS, InGroup(8, 80, 65, 12), true);
   TBFPS = AddTrackBar(kTBFPS, InGroup(80, 72, 161, 21));
   LFPSInspect = AddControl(WC_STATICW, L"", SS_CENTER | SS_NOPREFIX, kLFPSInspect, InGroup(88, 96, 145, 12));
   constexpr DWORD kCheckBox = BS_AUTOCHECKBOX | WS_TABSTOP;
   CFullScreen = AddControl(WC_BUTTONW, ToWide(texts::kOptionFullScreen).c_str(), kCheckBox, kCFullScreen,
                            InGroup(8, 120, 233, 17));
-  CShowFPS = AddControl(WC_BUTTONW, ToWide(texts::kOptionShowFps).c_str(), kCheckBox, kCShowFPS,
-                        InGroup(8, 140, 233, 17));
-  CResample = AddControl(WC_BUTTONW, ToWide(texts::kOptionResample).c_str(), kCheckBox, kCResample,
-                         InGroup(8, 160, 233, 17));
+  CShowFPS =
+      AddControl(WC_BUTTONW, ToWide(texts::kOptionShowFps).c_str(), kCheckBox, kCShowFPS, InGroup(8, 140, 233, 17));
+  CResample =
+      AddControl(WC_BUTTONW, ToWide(texts::kOptionResample).c_str(), kCheckBox, kCResample, InGroup(8, 160, 233, 17));
   CStopSampleMode = AddControl(WC_BUTTONW, ToWide(texts::kOptionStopSample).c_str(), kCheckBox, kCStopSampleMode,
                                InGroup(8, 180, 233, 17));
   // BS_NOTIFY: the buttons report their focus, so that the one with the
   // focus can be made the default (see MakeDefaultButton).
-  BOk = AddControl(WC_BUTTONW, ToWide(texts::kOptionOk).c_str(),
-                   BS_DEFPUSHBUTTON | BS_NOTIFY | WS_TABSTOP | WS_GROUP, IDOK, Place(102, 224, 75, 25));
+  BOk = AddControl(WC_BUTTONW, ToWide(texts::kOptionOk).c_str(), BS_DEFPUSHBUTTON | BS_NOTIFY | WS_TABSTOP | WS_GROUP,
+                   IDOK, Place(102, 224, 75, 25));
   BCancel = AddControl(WC_BUTTONW, ToWide(texts::kOptionCancel).c_str(), BS_PUSHBUTTON | BS_NOTIFY | WS_TABSTOP,
                        IDCANCEL, Place(182, 224, 75, 25));
 
@@ -164,8 +159,8 @@ HWND TFormOption::AddControl(const wchar_t* className, const wchar_t* caption, D
 
 HWND TFormOption::AddTrackBar(int id, RECT place) {
   const StoredValue& range = kStoredValues[id == kTBWidth ? kWidth : kFPS];
-  HWND bar = AddControl(TRACKBAR_CLASSW, L"", TBS_HORZ | TBS_BOTTOM | TBS_AUTOTICKS | TBS_FIXEDLENGTH | WS_TABSTOP,
-                        id, place);
+  HWND bar =
+      AddControl(TRACKBAR_CLASSW, L"", TBS_HORZ | TBS_BOTTOM | TBS_AUTOTICKS | TBS_FIXEDLENGTH | WS_TABSTOP, id, place);
   ::SendMessageW(bar, TBM_SETRANGE, FALSE, MAKELPARAM(0, range.MaxPosition()));
   ::SendMessageW(bar, TBM_SETLINESIZE, 0, 1);
   ::SendMessageW(bar, TBM_SETPAGESIZE, 0, 1);
@@ -194,13 +189,9 @@ void TFormOption::Layout(int dpi) {
   ::InvalidateRect(Handle(), nullptr, TRUE);
 }
 
-int TFormOption::Position(HWND trackBar) const {
-  return static_cast<int>(::SendMessageW(trackBar, TBM_GETPOS, 0, 0));
-}
+int TFormOption::Position(HWND trackBar) const { return static_cast<int>(::SendMessageW(trackBar, TBM_GETPOS, 0, 0)); }
 
-bool TFormOption::Checked(HWND checkBox) const {
-  return ::SendMessageW(checkBox, BM_GETCHECK, 0, 0) == BST_CHECKED;
-}
+bool TFormOption::Checked(HWND checkBox) const { return ::SendMessageW(checkBox, BM_GETCHECK, 0, 0) == BST_CHECKED; }
 
 void TFormOption::FormCreate() {
   RegistryStore store;
@@ -250,25 +241,19 @@ void TFormOption::BCancelClick() { app_.Terminate(); }
 
 LRESULT TFormOption::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_COMMAND:
-      return OnCommand(wParam, lParam);
-    case WM_HSCROLL:
-      return OnHScroll(lParam);
-    case WM_ACTIVATE:
-      return OnActivate(wParam);
-    case WM_NEXTDLGCTL:
-      return OnNextDialogControl(wParam, lParam);
+    case WM_COMMAND: return OnCommand(wParam, lParam);
+    case WM_HSCROLL: return OnHScroll(lParam);
+    case WM_ACTIVATE: return OnActivate(wParam);
+    case WM_NEXTDLGCTL: return OnNextDialogControl(wParam, lParam);
     case DM_GETDEFID:
       // Enter presses OK unless a push button has the focus: then that one.
       return MAKELRESULT(::GetFocus() == BCancel ? IDCANCEL : IDOK, DC_HASDEFID);
-    case WM_DPICHANGED:
-      return OnDpiChanged(wParam, lParam);
+    case WM_DPICHANGED: return OnDpiChanged(wParam, lParam);
     case WM_CLOSE:
       // The close box and Alt+F4: end without storing.
       app_.Terminate();
       return 0;
-    default:
-      return ::DefWindowProcW(Handle(), message, wParam, lParam);
+    default: return ::DefWindowProcW(Handle(), message, wParam, lParam);
   }
 }
 
@@ -286,8 +271,7 @@ LRESULT TFormOption::OnCommand(WPARAM wParam, LPARAM lParam) {
       // The focus has moved on already; off the buttons OK is the default.
       if ((control == BOk || control == BCancel) && !IsPushButton(::GetFocus())) MakeDefaultButton(BOk);
       return 0;
-    default:
-      return 0;
+    default: return 0;
   }
 }
 
@@ -315,8 +299,8 @@ LRESULT TFormOption::OnActivate(WPARAM wParam) {
 // control in wParam; else the next (wParam 0) or previous tab stop. A label's
 // accelerator comes this way: focus on the label, then on to the next stop.
 LRESULT TFormOption::OnNextDialogControl(WPARAM wParam, LPARAM lParam) {
-  HWND target = LOWORD(lParam) != 0 ? reinterpret_cast<HWND>(wParam)
-                                    : ::GetNextDlgTabItem(Handle(), ::GetFocus(), wParam != 0);
+  HWND target =
+      LOWORD(lParam) != 0 ? reinterpret_cast<HWND>(wParam) : ::GetNextDlgTabItem(Handle(), ::GetFocus(), wParam != 0);
   if (target != nullptr) ::SetFocus(target);
   return 0;
 }
@@ -327,8 +311,7 @@ LRESULT TFormOption::OnDpiChanged(WPARAM wParam, LPARAM lParam) {
   UniqueFont previous = std::exchange(font_, CreateFormFont(kFontHeight, dpi));
   Layout(dpi);
   const auto* suggested = reinterpret_cast<const RECT*>(lParam);
-  ::SetWindowPos(Handle(), nullptr, suggested->left, suggested->top, 0, 0,
-                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  ::SetWindowPos(Handle(), nullptr, suggested->left, suggested->top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   return 0;
 }
 

@@ -44,12 +44,9 @@ void TFormWait::Show() {
 
 LRESULT TFormWait::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_PAINT:
-      return OnPaint();
-    case WM_MOUSEACTIVATE:
-      return MA_NOACTIVATE;
-    default:
-      return ::DefWindowProcW(Handle(), message, wParam, lParam);
+    case WM_PAINT: return OnPaint();
+    case WM_MOUSEACTIVATE: return MA_NOACTIVATE;
+    default: return ::DefWindowProcW(Handle(), message, wParam, lParam);
   }
 }
 

@@ -115,11 +115,9 @@ int RunProgram() {
       if (previewParent != nullptr) ::ShowWindow(previewParent, SW_SHOW);
       return RunSaverWindow(app, previewParent);
     }
-    case SaverMode::Saver:
-      return RunSaverWindow(app, nullptr);
+    case SaverMode::Saver: return RunSaverWindow(app, nullptr);
     case SaverMode::Refuse:
-    case SaverMode::Options:
-      break;
+    case SaverMode::Options: break;
   }
   return RunOptionsDialog(app);
 }

@@ -87,8 +87,8 @@ Application::Application(std::string_view title) : title_(ToWide(title)) {
   wc.lpszClassName = kApplicationClass;
   if (::RegisterClassExW(&wc) == 0 && ::GetLastError() != ERROR_CLASS_ALREADY_EXISTS) ThrowLastError();
 
-  window_.reset(::CreateWindowExW(WS_EX_TOOLWINDOW, kApplicationClass, title_.c_str(), WS_POPUP, 0, 0, 0, 0,
-                                  nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr));
+  window_.reset(::CreateWindowExW(WS_EX_TOOLWINDOW, kApplicationClass, title_.c_str(), WS_POPUP, 0, 0, 0, 0, nullptr,
+                                  nullptr, ::GetModuleHandleW(nullptr), nullptr));
   if (!window_) ThrowLastError();
 }
 
@@ -182,8 +182,8 @@ int MonitorDpi(HMONITOR monitor) {
   using GetDpiForMonitorFn = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
   constexpr int kEffectiveDpi = 0;  // MDT_EFFECTIVE_DPI
   if (const HMODULE shcore = ::LoadLibraryExW(L"shcore.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32)) {
-    const auto getDpi = reinterpret_cast<GetDpiForMonitorFn>(
-        reinterpret_cast<void*>(::GetProcAddress(shcore, "GetDpiForMonitor")));
+    const auto getDpi =
+        reinterpret_cast<GetDpiForMonitorFn>(reinterpret_cast<void*>(::GetProcAddress(shcore, "GetDpiForMonitor")));
     UINT dpiX = 0;
     UINT dpiY = 0;
     const bool known = getDpi != nullptr && SUCCEEDED(getDpi(monitor, kEffectiveDpi, &dpiX, &dpiY)) && dpiY > 0;
@@ -221,13 +221,12 @@ UniqueFont CreateFormFont(int height, int dpi) {
 
 std::string SystemErrorText(DWORD code) {
   std::wstring text(512, L'\0');
-  const DWORD length =
-      ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
-                       text.data(), static_cast<DWORD>(text.size()), nullptr);
+  const DWORD length = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+                                        text.data(), static_cast<DWORD>(text.size()), nullptr);
   text.resize(length);
   // The error box appends its own full stop.
-  while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ' ||
-                           text.back() == L'.')) {
+  while (!text.empty() &&
+         (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ' || text.back() == L'.')) {
     text.pop_back();
   }
   if (text.empty()) {

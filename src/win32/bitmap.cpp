@@ -68,8 +68,8 @@ Bitmap::Bitmap(int32_t width, int32_t height, PixelFormat format, std::span<cons
   }
 
   void* bits = nullptr;
-  bitmap_.reset(::CreateDIBSection(nullptr, reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS,
-                                   &bits, nullptr, 0));
+  bitmap_.reset(
+      ::CreateDIBSection(nullptr, reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, nullptr, 0));
   if (!bitmap_ || bits == nullptr) ThrowLastError();
   bits_ = static_cast<uint8_t*>(bits);
 

@@ -34,8 +34,8 @@ namespace {
 // read-only folder readable.
 UniqueHKey OpenFolder(HKEY root, const std::wstring& folderKey) {
   UniqueHKey folder;
-  if (::RegCreateKeyExW(root, folderKey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                        KEY_CREATE_SUB_KEY, nullptr, folder.put(), nullptr) != ERROR_SUCCESS) {
+  if (::RegCreateKeyExW(root, folderKey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_CREATE_SUB_KEY, nullptr,
+                        folder.put(), nullptr) != ERROR_SUCCESS) {
     folder.reset();
   }
   return folder;
@@ -48,8 +48,8 @@ std::wstring SectionKey() { return ToWide(texts::kSectionKey); }
 UniqueHKey OpenSectionForReading(HKEY root, const std::wstring& folderKey) {
   const UniqueHKey folder = OpenFolder(root, folderKey);
   UniqueHKey section;
-  if (folder && ::RegOpenKeyExW(folder.get(), SectionKey().c_str(), 0, KEY_QUERY_VALUE, section.put()) !=
-                    ERROR_SUCCESS) {
+  if (folder &&
+      ::RegOpenKeyExW(folder.get(), SectionKey().c_str(), 0, KEY_QUERY_VALUE, section.put()) != ERROR_SUCCESS) {
     section.reset();
   }
   return section;
@@ -85,8 +85,7 @@ std::optional<RegistryValue> QueryRegistryValue(HKEY key, std::string_view name)
 
 RegistryStore::RegistryStore() : RegistryStore(HKEY_CURRENT_USER, texts::kFolderKey) {}
 
-RegistryStore::RegistryStore(HKEY__* root, std::string_view folderKey)
-    : root_(root), folderKey_(ToWide(folderKey)) {}
+RegistryStore::RegistryStore(HKEY__* root, std::string_view folderKey) : root_(root), folderKey_(ToWide(folderKey)) {}
 
 StoredRead RegistryStore::Read(std::string_view name) {
   const UniqueHKey section = OpenSectionForReading(root_, folderKey_);
@@ -99,17 +98,16 @@ void RegistryStore::Write(std::string_view name, std::string_view text) {
   // section: report it as the section that could not be created.
   const UniqueHKey folder = OpenFolder(root_, folderKey_);
   UniqueHKey section;
-  if (!folder || ::RegCreateKeyExW(folder.get(), SectionKey().c_str(), 0, nullptr,
-                                   REG_OPTION_NON_VOLATILE, KEY_SET_VALUE, nullptr, section.put(),
-                                   nullptr) != ERROR_SUCCESS) {
+  if (!folder || ::RegCreateKeyExW(folder.get(), SectionKey().c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                   KEY_SET_VALUE, nullptr, section.put(), nullptr) != ERROR_SUCCESS) {
     throw SaverError(texts::KeyCreateErrorText(texts::kSectionKey));
   }
 
   // REG_SZ data counts its terminating NUL.
   const std::wstring wideText = ToWide(text);
   const auto bytes = static_cast<DWORD>((wideText.size() + 1) * sizeof(wchar_t));
-  if (::RegSetValueExW(section.get(), ToWide(name).c_str(), 0, REG_SZ,
-                       reinterpret_cast<const BYTE*>(wideText.c_str()), bytes) != ERROR_SUCCESS) {
+  if (::RegSetValueExW(section.get(), ToWide(name).c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(wideText.c_str()),
+                       bytes) != ERROR_SUCCESS) {
     throw SaverError(texts::WriteErrorText(name));
   }
 }

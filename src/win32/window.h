@@ -46,11 +46,11 @@ class BaseWindow {
     }
   }
 
-  void CreateWindowOf(const wchar_t* className, const wchar_t* title, DWORD exStyle, DWORD style,
-                      RECT bounds, HWND parent) {
-    HWND window = ::CreateWindowExW(exStyle, className, title, style, bounds.left, bounds.top,
-                                    bounds.right - bounds.left, bounds.bottom - bounds.top, parent,
-                                    nullptr, ::GetModuleHandleW(nullptr), this);
+  void CreateWindowOf(const wchar_t* className, const wchar_t* title, DWORD exStyle, DWORD style, RECT bounds,
+                      HWND parent) {
+    HWND window =
+        ::CreateWindowExW(exStyle, className, title, style, bounds.left, bounds.top, bounds.right - bounds.left,
+                          bounds.bottom - bounds.top, parent, nullptr, ::GetModuleHandleW(nullptr), this);
     if (window == nullptr) ThrowLastError();
   }
 

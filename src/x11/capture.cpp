@@ -45,8 +45,8 @@ bool RunHelper(const std::string& helper, Display* display, Window window, bool 
   char id[32];
   std::snprintf(id, sizeof id, "0x%lx", static_cast<unsigned long>(window));
   std::string displayName = DisplayString(display);
-  std::array<char*, 5> argv = {const_cast<char*>(helper.c_str()), const_cast<char*>("--display"),
-                               displayName.data(), id, nullptr};
+  std::array<char*, 5> argv = {const_cast<char*>(helper.c_str()), const_cast<char*>("--display"), displayName.data(),
+                               id, nullptr};
   XSync(display, False);
   pid_t pid = 0;
   if (posix_spawn(&pid, helper.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return false;
@@ -115,7 +115,8 @@ Snapshot SnapshotFromImage(const XImage& image, const VisualFormat& format) {
   snapshot.pixels.resize(static_cast<std::size_t>(snapshot.stride) * static_cast<std::size_t>(image.height));
   const bool hostOrder = image.byte_order == LSBFirst;
   for (int y = 0; y < image.height; ++y) {
-    const auto* in = reinterpret_cast<const uint8_t*>(image.data) + static_cast<std::ptrdiff_t>(y) * image.bytes_per_line;
+    const auto* in =
+        reinterpret_cast<const uint8_t*>(image.data) + static_cast<std::ptrdiff_t>(y) * image.bytes_per_line;
     uint8_t* out = snapshot.pixels.data() + y * snapshot.stride;
     if (format.screen == ScreenFormat::Index8 || (format.screen == ScreenFormat::Rgb565 && hostOrder)) {
       std::memcpy(out, in, static_cast<std::size_t>(snapshot.stride));
@@ -143,7 +144,7 @@ Snapshot BuiltInPicture(Display* display, Colormap colormap, PixelFormat format,
   // Tiles of eight pure colours with a darker diagonal weave, so that turning
   // and zooming show plainly.
   static constexpr std::array<uint32_t, 8> kColours = {0xE04030, 0xF0C020, 0x40B050, 0x2090E0,
-                                                        0x8040C0, 0xF07090, 0x30C0C0, 0xF0F0F0};
+                                                       0x8040C0, 0xF07090, 0x30C0C0, 0xF0F0F0};
   std::array<uint16_t, 16> values{};
   for (std::size_t i = 0; i < kColours.size(); ++i) {
     const uint32_t light = kColours[i];
@@ -216,8 +217,8 @@ Desktop CaptureDesktop(Display* display, const Target& target, bool (*stopReques
       reason = "the server does not let the screen be read";
     }
   }
-  if (stopRequested()) return Desktop{BuiltInPicture(display, target.colormap, target.format.frame, 1, 1),
-                                      PictureSource::BuiltIn};
+  if (stopRequested())
+    return Desktop{BuiltInPicture(display, target.colormap, target.format.frame, 1, 1), PictureSource::BuiltIn};
   std::fprintf(stderr, "rollimar: no desktop picture (%s); showing a built-in picture\n", reason.c_str());
   return Desktop{BuiltInPicture(display, target.colormap, target.format.frame, std::min(target.width, 1024),
                                 std::min(target.height, 768)),

@@ -23,9 +23,7 @@ struct Snapshot {
   std::ptrdiff_t stride = 0;
   PixelFormat format = PixelFormat::pf16bit;
 
-  SnapshotView View() const {
-    return SnapshotView{pixels.data(), stride, width, height, format};
-  }
+  SnapshotView View() const { return SnapshotView{pixels.data(), stride, width, height, format}; }
 };
 
 enum class PictureSource { Helper, Screen, BuiltIn };

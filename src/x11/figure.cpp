@@ -29,8 +29,8 @@ void FigureDrawer::Rasterize(const std::string& text) {
   height_ = font_->ascent + font_->descent;
   ink_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), 0);
   if (width_ <= 0 || height_ <= 0) return;
-  UniquePixmap pixmap(display_, XCreatePixmap(display_, window_, static_cast<unsigned>(width_),
-                                              static_cast<unsigned>(height_), 1));
+  UniquePixmap pixmap(
+      display_, XCreatePixmap(display_, window_, static_cast<unsigned>(width_), static_cast<unsigned>(height_), 1));
   XGCValues values{};
   values.font = font_->fid;
   values.foreground = 0;
@@ -39,8 +39,8 @@ void FigureDrawer::Rasterize(const std::string& text) {
   XFillRectangle(display_, pixmap.get(), gc.get(), 0, 0, static_cast<unsigned>(width_), static_cast<unsigned>(height_));
   XSetForeground(display_, gc.get(), 1);
   XDrawString(display_, pixmap.get(), gc.get(), 0, font_->ascent, text.c_str(), static_cast<int>(text.size()));
-  ImagePtr image(XGetImage(display_, pixmap.get(), 0, 0, static_cast<unsigned>(width_),
-                           static_cast<unsigned>(height_), 1, XYPixmap));
+  ImagePtr image(XGetImage(display_, pixmap.get(), 0, 0, static_cast<unsigned>(width_), static_cast<unsigned>(height_),
+                           1, XYPixmap));
   if (!image) return;
   for (int32_t y = 0; y < height_; ++y) {
     for (int32_t x = 0; x < width_; ++x) {

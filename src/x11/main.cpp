@@ -70,11 +70,8 @@ EventOutcome TakeEvents(Display* display, const Target& target, Presenter& prese
         }
         break;
       case Expose:
-      case MapNotify:
-        presenter.Invalidate();
-        break;
-      default:
-        break;
+      case MapNotify: presenter.Invalidate(); break;
+      default: break;
     }
   }
   return outcome;
@@ -111,8 +108,7 @@ int RunSaver(const Options& options) {
   }
   const int screen = DefaultScreen(d);
   const bool palette = core.FrameFormat() == PixelFormat::pf8bit;
-  FigureDrawer figure(d, target.window,
-                      palette ? static_cast<uint16_t>(WhitePixel(d, screen)) : uint16_t{0xFFFF},
+  FigureDrawer figure(d, target.window, palette ? static_cast<uint16_t>(WhitePixel(d, screen)) : uint16_t{0xFFFF},
                       palette ? static_cast<uint16_t>(BlackPixel(d, screen)) : uint16_t{0});
   FramePacer pacer(core.FramePeriod());
 

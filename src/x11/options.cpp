@@ -158,12 +158,11 @@ std::string HelpText() {
       "  --display NAME    the X display (default: $DISPLAY)\n"
       "\n"
       "Settings:\n";
-  text += "  --max-fps N       frame-rate cap, " + std::to_string(fps.lowest) + " to " +
-          std::to_string(fps.highest) + " in steps of " + std::to_string(fps.step) + " (default " +
-          std::to_string(fps.defaultValue) + ")\n";
-  text += "  --width W         frame width, " + std::to_string(width.lowest) + " to " +
-          std::to_string(width.highest) + " in steps of " + std::to_string(width.step) + " (default " +
-          std::to_string(width.defaultValue) + "); the height is 3/4 of it\n";
+  text += "  --max-fps N       frame-rate cap, " + std::to_string(fps.lowest) + " to " + std::to_string(fps.highest) +
+          " in steps of " + std::to_string(fps.step) + " (default " + std::to_string(fps.defaultValue) + ")\n";
+  text += "  --width W         frame width, " + std::to_string(width.lowest) + " to " + std::to_string(width.highest) +
+          " in steps of " + std::to_string(width.step) + " (default " + std::to_string(width.defaultValue) +
+          "); the height is 3/4 of it\n";
   const auto byDefault = [](std::size_t index, bool when) {
     return (kStoredValues[index].defaultValue != 0) == when ? " (the default)\n" : "\n";
   };

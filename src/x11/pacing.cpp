@@ -32,7 +32,8 @@ bool Before(const timespec& a, const timespec& b) {
 
 uint32_t MonotonicMs() {
   const timespec now = Now();
-  return static_cast<uint32_t>(static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1000000u);
+  return static_cast<uint32_t>(static_cast<uint64_t>(now.tv_sec) * 1000u +
+                               static_cast<uint64_t>(now.tv_nsec) / 1000000u);
 }
 
 FramePacer::FramePacer(uint32_t periodMs) : periodNs_(static_cast<long>(periodMs) * 1000000L), deadline_(Now()) {}

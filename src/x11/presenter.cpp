@@ -38,8 +38,8 @@ ImageBuffer::ImageBuffer(Display* display, Visual* visual, const VisualFormat& f
   const auto h = static_cast<unsigned>(height);
   if (trySharedMemory) {
     auto segment = std::make_unique<SharedSegment>();
-    XImage* image = XShmCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, nullptr,
-                                    segment->Info(), w, h);
+    XImage* image =
+        XShmCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, nullptr, segment->Info(), w, h);
     if (image != nullptr) {
       ImagePtr owned(image);
       const std::size_t bytes = static_cast<std::size_t>(image->bytes_per_line) * h;
@@ -57,8 +57,8 @@ ImageBuffer::ImageBuffer(Display* display, Visual* visual, const VisualFormat& f
   const int bytesPerPixel = format.bitsPerPixel / 8;
   const std::size_t bytes = static_cast<std::size_t>(bytesPerPixel) * w * h;
   char* data = static_cast<char*>(std::calloc(std::max<std::size_t>(bytes, 1), 1));
-  image_.reset(XCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, 0, data, w, h, 32,
-                            bytesPerPixel * width));
+  image_.reset(
+      XCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, 0, data, w, h, 32, bytesPerPixel * width));
   // Our pixels are in this machine's order; Xlib converts where the server's differs.
   image_->byte_order = LSBFirst;
 }
@@ -69,8 +69,8 @@ ImageBuffer::~ImageBuffer() {
 }
 
 ScreenView ImageBuffer::View() const {
-  return ScreenView{reinterpret_cast<uint8_t*>(image_->data), image_->bytes_per_line, image_->width,
-                    image_->height, screenFormat_};
+  return ScreenView{reinterpret_cast<uint8_t*>(image_->data), image_->bytes_per_line, image_->width, image_->height,
+                    screenFormat_};
 }
 
 void ImageBuffer::Put(Drawable drawable, GC gc, int32_t x, int32_t y, int32_t toX, int32_t toY, int32_t width,
@@ -100,8 +100,8 @@ Presenter::Presenter(Display* display, const Target& target, const PresentationS
   atFrameSize.stretched = true;
   if (!setup.stretched) {
     converter_.emplace(atFrameSize);
-    image_ = std::make_unique<ImageBuffer>(display, target.visual, target.format, target.format.depth,
-                                           setup.frameWidth, setup.frameHeight, sharedMemory_);
+    image_ = std::make_unique<ImageBuffer>(display, target.visual, target.format, target.format.depth, setup.frameWidth,
+                                           setup.frameHeight, sharedMemory_);
     return;
   }
   // A palette frame stays with our own enlarging: RENDER would pass its
@@ -116,15 +116,15 @@ Presenter::Presenter(Display* display, const Target& target, const PresentationS
     return;
   }
   converter_.emplace(setup);
-  image_ = std::make_unique<ImageBuffer>(display, target.visual, target.format, target.format.depth,
-                                         setup.screenWidth, setup.screenHeight, sharedMemory_);
+  image_ = std::make_unique<ImageBuffer>(display, target.visual, target.format, target.format.depth, setup.screenWidth,
+                                         setup.screenHeight, sharedMemory_);
   scaling_ = Scaling::Client;
 }
 
 bool Presenter::SharedMemory() const noexcept { return image_ && image_->Shared(); }
 
 std::string Presenter::Description() const {
-  std::string text = !setup_.stretched              ? "windowed frame"
+  std::string text = !setup_.stretched ? "windowed frame"
                      : scaling_ == Scaling::Server
                          ? "enlarged by the server (RENDER, in " + std::to_string(serverEnlarger_->Pieces()) +
                                (serverEnlarger_->Pieces() == 1 ? " piece)" : " pieces)")

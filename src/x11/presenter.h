@@ -23,8 +23,8 @@ namespace rollimar::x11 {
 // (a 32-bit window, or the 24-bit frame pixmap the server enlarges from).
 class ImageBuffer {
  public:
-  ImageBuffer(Display* display, Visual* visual, const VisualFormat& format, int depth, int32_t width,
-              int32_t height, bool trySharedMemory);
+  ImageBuffer(Display* display, Visual* visual, const VisualFormat& format, int depth, int32_t width, int32_t height,
+              bool trySharedMemory);
   ~ImageBuffer();
   ImageBuffer(const ImageBuffer&) = delete;
   ImageBuffer& operator=(const ImageBuffer&) = delete;

@@ -72,8 +72,8 @@ struct AxisMatch {
 // Enlarges a pattern whose row 0 holds each pixel's column and column 0 each
 // pixel's row into a strip one pixel high and one one pixel wide, and
 // compares what each window pixel took with the core's map.
-AxisMatch Check(Display* display, const Target& target, int32_t frameWidth, int32_t frameHeight,
-                int32_t windowWidth, int32_t windowHeight, const AxisPlan& columns, const AxisPlan& rows) {
+AxisMatch Check(Display* display, const Target& target, int32_t frameWidth, int32_t frameHeight, int32_t windowWidth,
+                int32_t windowHeight, const AxisPlan& columns, const AxisPlan& rows) {
   AxisMatch match;
   XRenderPictFormat* format = PixmapPictureFormat(display, target);
   if (format == nullptr) return match;
@@ -88,7 +88,8 @@ AxisMatch Check(Display* display, const Target& target, int32_t frameWidth, int3
   UniqueGc gc(display, XCreateGC(display, source.get(), 0, nullptr));
   pattern.Put(source.get(), gc.get(), 0, 0, 0, 0, frameWidth, frameHeight);
 
-  UniquePixmap columnStrip(display, XCreatePixmap(display, target.window, static_cast<unsigned>(windowWidth), 1, depth));
+  UniquePixmap columnStrip(display,
+                           XCreatePixmap(display, target.window, static_cast<unsigned>(windowWidth), 1, depth));
   UniquePixmap rowStrip(display, XCreatePixmap(display, target.window, 1, static_cast<unsigned>(windowHeight), depth));
   UniquePicture columnPicture(display, XRenderCreatePicture(display, columnStrip.get(), format, 0, nullptr));
   UniquePicture rowPicture(display, XRenderCreatePicture(display, rowStrip.get(), format, 0, nullptr));
@@ -100,10 +101,10 @@ AxisMatch Check(Display* display, const Target& target, int32_t frameWidth, int3
     const UniquePicture picture = StripPicture(display, source.get(), format, columns, columns.strips[0], rows, row);
     Composite(display, picture.get(), rowPicture.get(), Strip{0, 1, 0}, row);
   }
-  ImagePtr columnImage(XGetImage(display, columnStrip.get(), 0, 0, static_cast<unsigned>(windowWidth), 1, AllPlanes,
-                                 ZPixmap));
-  ImagePtr rowImage(XGetImage(display, rowStrip.get(), 0, 0, 1, static_cast<unsigned>(windowHeight), AllPlanes,
-                              ZPixmap));
+  ImagePtr columnImage(
+      XGetImage(display, columnStrip.get(), 0, 0, static_cast<unsigned>(windowWidth), 1, AllPlanes, ZPixmap));
+  ImagePtr rowImage(
+      XGetImage(display, rowStrip.get(), 0, 0, 1, static_cast<unsigned>(windowHeight), AllPlanes, ZPixmap));
   if (trap.Failed() || !columnImage || !rowImage) return match;
   match.columns = true;
   for (int32_t x = 0; x < windowWidth && match.columns; ++x) {
@@ -174,9 +175,9 @@ std::unique_ptr<ServerEnlarger> ServerEnlarger::Make(Display* display, const Tar
   XRenderPictFormat* windowFormat = XRenderFindVisualFormat(display, target.visual);
   if (pixmapFormat == nullptr || windowFormat == nullptr) return nullptr;
   ErrorTrap trap(display);
-  enlarger->pixmap_ = UniquePixmap(display, XCreatePixmap(display, target.window, static_cast<unsigned>(frameWidth),
-                                                          static_cast<unsigned>(frameHeight),
-                                                          static_cast<unsigned>(PixmapDepth(target.format))));
+  enlarger->pixmap_ = UniquePixmap(
+      display, XCreatePixmap(display, target.window, static_cast<unsigned>(frameWidth),
+                             static_cast<unsigned>(frameHeight), static_cast<unsigned>(PixmapDepth(target.format))));
   for (const Strip& row : enlarger->rows_.strips) {
     for (const Strip& column : enlarger->columns_.strips) {
       enlarger->pictures_.push_back(StripPicture(display, enlarger->pixmap_.get(), pixmapFormat, enlarger->columns_,
@@ -192,7 +193,8 @@ std::unique_ptr<ServerEnlarger> ServerEnlarger::Make(Display* display, const Tar
 void ServerEnlarger::Enlarge() const {
   std::size_t i = 0;
   for (const Strip& row : rows_.strips) {
-    for (const Strip& column : columns_.strips) Composite(display_, pictures_[i++].get(), windowPicture_.get(), column, row);
+    for (const Strip& column : columns_.strips)
+      Composite(display_, pictures_[i++].get(), windowPicture_.get(), column, row);
   }
 }
 

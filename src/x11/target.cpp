@@ -89,8 +89,8 @@ Target MakeOwnWindow(Display* display) {
   set.background_pixel = BlackPixel(display, screen);
   set.event_mask = KeyPressMask | ButtonPressMask | StructureNotifyMask | ExposureMask;
   const Window window = XCreateWindow(display, root, (screenWidth - width) / 2, (screenHeight - height) / 2,
-                                      static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
-                                      CopyFromParent, InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &set);
+                                      static_cast<unsigned>(width), static_cast<unsigned>(height), 0, CopyFromParent,
+                                      InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &set);
   Target target;
   target.window = window;
   target.own = UniqueWindow(display, window);
@@ -98,8 +98,8 @@ Target MakeOwnWindow(Display* display) {
   XStoreName(display, window, kTitle);
   const Atom netName = XInternAtom(display, "_NET_WM_NAME", False);
   const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
-  XChangeProperty(display, window, netName, utf8, 8, PropModeReplace,
-                  reinterpret_cast<const unsigned char*>(kTitle), static_cast<int>(std::strlen(kTitle)));
+  XChangeProperty(display, window, netName, utf8, 8, PropModeReplace, reinterpret_cast<const unsigned char*>(kTitle),
+                  static_cast<int>(std::strlen(kTitle)));
   XClassHint classHint{const_cast<char*>("rollimar"), const_cast<char*>("Rollimar")};
   XSetClassHint(display, window, &classHint);
   target.deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
@@ -138,10 +138,9 @@ VisualFormat DescribeVisual(Display* display, const Visual* visual, int depth) {
     format.frame = PixelFormat::pf8bit;
     return format;
   }
-  static constexpr const char* kClassNames[] = {"StaticGray", "GrayScale",  "StaticColor",
+  static constexpr const char* kClassNames[] = {"StaticGray",  "GrayScale", "StaticColor",
                                                 "PseudoColor", "TrueColor", "DirectColor"};
-  const char* className =
-      visual->c_class >= 0 && visual->c_class <= 5 ? kClassNames[visual->c_class] : "unknown";
+  const char* className = visual->c_class >= 0 && visual->c_class <= 5 ? kClassNames[visual->c_class] : "unknown";
   char masks[96];
   std::snprintf(masks, sizeof masks, " (masks %06lx %06lx %06lx)", visual->red_mask, visual->green_mask,
                 visual->blue_mask);
@@ -192,10 +191,8 @@ Window VirtualRoot(Display* display, int screen) {
 
 Target OpenTarget(Display* display, const Options& options) {
   switch (options.mode) {
-    case TargetMode::OwnWindow:
-      return MakeOwnWindow(display);
-    case TargetMode::WindowId:
-      return ForeignWindow(display, static_cast<Window>(options.windowId), false);
+    case TargetMode::OwnWindow: return MakeOwnWindow(display);
+    case TargetMode::WindowId: return ForeignWindow(display, static_cast<Window>(options.windowId), false);
     case TargetMode::Root:
       if (const auto daemon = DaemonWindowFromEnvironment()) return ForeignWindow(display, *daemon, true);
       return ForeignWindow(display, VirtualRoot(display, DefaultScreen(display)), false);

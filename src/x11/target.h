@@ -35,15 +35,15 @@ struct VisualFormat {
 
 struct Target {
   Window window = 0;
-  UniqueWindow own;         // set when the window is our own
+  UniqueWindow own;           // set when the window is our own
   bool daemonWindow = false;  // the window XSCREENSAVER_WINDOW names
   Visual* visual = nullptr;
   Colormap colormap = 0;
   VisualFormat format;
   int32_t width = 0;
   int32_t height = 0;
-  int32_t rootX = 0;  // the window's place on the root, for reading the
-  int32_t rootY = 0;  // desktop under it
+  int32_t rootX = 0;      // the window's place on the root, for reading the
+  int32_t rootY = 0;      // desktop under it
   Atom deleteWindow = 0;  // WM_DELETE_WINDOW of our own window
 };
 

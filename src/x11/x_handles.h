@@ -35,8 +35,7 @@ class ServerResource {
  public:
   ServerResource() noexcept = default;
   ServerResource(Display* display, Id id) noexcept : display_(display), id_(id) {}
-  ServerResource(ServerResource&& other) noexcept
-      : display_(other.display_), id_(std::exchange(other.id_, Id{})) {}
+  ServerResource(ServerResource&& other) noexcept : display_(other.display_), id_(std::exchange(other.id_, Id{})) {}
   ServerResource& operator=(ServerResource&& other) noexcept {
     if (this != &other) {
       reset();

@@ -36,8 +36,8 @@ struct EnlargeScreen {
   EnlargeScreen(int32_t width, int32_t height, std::size_t offset, std::mt19937& random)
       : offset(offset), words(offset / 4 + static_cast<std::size_t>(width + kPadPixels) * height) {
     for (uint32_t& word : words) word = static_cast<uint32_t>(random());
-    view = XrgbView{reinterpret_cast<uint8_t*>(words.data()) + offset, 4 * static_cast<std::ptrdiff_t>(width + kPadPixels),
-                    width, height};
+    view = XrgbView{reinterpret_cast<uint8_t*>(words.data()) + offset,
+                    4 * static_cast<std::ptrdiff_t>(width + kPadPixels), width, height};
   }
   EnlargeScreen(const EnlargeScreen& other) : offset(other.offset), words(other.words), view(other.view) {
     view.pixels = reinterpret_cast<uint8_t*>(words.data()) + offset;
@@ -50,8 +50,8 @@ struct EnlargeScreen {
   // every row) is as in `before`.
   bool OutsideUnchanged(const EnlargeScreen& before) const {
     for (std::size_t i = 0; i < words.size(); ++i) {
-      const bool pixel = i >= offset / 4 && (i - offset / 4) % (view.width + kPadPixels) <
-                                                 static_cast<std::size_t>(view.width);
+      const bool pixel =
+          i >= offset / 4 && (i - offset / 4) % (view.width + kPadPixels) < static_cast<std::size_t>(view.width);
       if (!pixel && words[i] != before.words[i]) return false;
     }
     return true;
@@ -77,10 +77,10 @@ struct EnlargeSizes {
 };
 
 inline constexpr EnlargeSizes kEnlargeSizes[] = {
-    {400, 300, 1024, 768, 0}, {400, 300, 1920, 1080, 4}, {400, 300, 1366, 768, 0}, {640, 480, 1280, 1024, 0},
-    {160, 120, 1366, 768, 12}, {401, 301, 1367, 769, 4}, {400, 300, 400, 300, 0}, {31, 17, 257, 129, 8},
-    {7, 5, 13, 11, 0},         {1, 1, 9, 3, 4},          {3, 2, 7, 2, 0},         {8, 3, 8, 40, 0},
-    {5, 4, 31, 6, 4},          {9, 1, 32, 5, 0},         {1, 7, 41, 7, 28},       {20, 20, 39, 97, 0},
+    {400, 300, 1024, 768, 0},  {400, 300, 1920, 1080, 4}, {400, 300, 1366, 768, 0}, {640, 480, 1280, 1024, 0},
+    {160, 120, 1366, 768, 12}, {401, 301, 1367, 769, 4},  {400, 300, 400, 300, 0},  {31, 17, 257, 129, 8},
+    {7, 5, 13, 11, 0},         {1, 1, 9, 3, 4},           {3, 2, 7, 2, 0},          {8, 3, 8, 40, 0},
+    {5, 4, 31, 6, 4},          {9, 1, 32, 5, 0},          {1, 7, 41, 7, 28},        {20, 20, 39, 97, 0},
 };
 
 // Random size pairs: frames of 1 to 70 pixels a side over screens of up to
@@ -92,7 +92,8 @@ inline std::vector<EnlargeSizes> RandomEnlargeSizes(std::mt19937& random, int co
     const int32_t frameWidth = side(random), frameHeight = side(random);
     std::uniform_int_distribution<int32_t> width(frameWidth, frameWidth * scale(random));
     std::uniform_int_distribution<int32_t> height(frameHeight, frameHeight * scale(random));
-    sizes.push_back({frameWidth, frameHeight, width(random), height(random), 4 * static_cast<std::size_t>(offset(random))});
+    sizes.push_back(
+        {frameWidth, frameHeight, width(random), height(random), 4 * static_cast<std::size_t>(offset(random))});
   }
   return sizes;
 }

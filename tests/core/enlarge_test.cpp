@@ -24,12 +24,8 @@ TEST(Enlarge, SourceIndexStepsWhereStretchBltSteps) {
     int32_t dest;
     std::vector<int32_t> steps;
   } cases[] = {
-      {1, 7, {}},
-      {2, 3, {2}},
-      {3, 10, {3, 7}},
-      {4, 6, {2, 3, 5}},
-      {5, 10, {2, 4, 6, 8}},
-      {7, 23, {3, 7, 10, 13, 16, 20}},
+      {1, 7, {}},        {2, 3, {2}},           {3, 10, {3, 7}},
+      {4, 6, {2, 3, 5}}, {5, 10, {2, 4, 6, 8}}, {7, 23, {3, 7, 10, 13, 16, 20}},
   };
   for (const auto& c : cases) {
     std::vector<int32_t> steps;
@@ -96,8 +92,7 @@ TEST(Enlarge, WholeFrameWithPaddedRows) {
   constexpr uint32_t kMarker = 0xDEADBEEF;
   uint16_t frameWords[] = {0xF800, 0x07E0, 0x001F, 0x1234, 0xFFFF, 0x0000, 0x8410, 0x5555};
   std::vector<uint32_t> screen((kScreenWidth + kPad) * kScreenHeight, kMarker);
-  FrameView frame{reinterpret_cast<uint8_t*>(frameWords), 4 * 2, kFrameWidth, kFrameHeight,
-                  PixelFormat::pf16bit};
+  FrameView frame{reinterpret_cast<uint8_t*>(frameWords), 4 * 2, kFrameWidth, kFrameHeight, PixelFormat::pf16bit};
   XrgbView view{reinterpret_cast<uint8_t*>(screen.data()), (kScreenWidth + kPad) * 4, kScreenWidth, kScreenHeight};
 
   FrameEnlarger enlarger(kFrameWidth, kFrameHeight, kScreenWidth, kScreenHeight);

@@ -38,8 +38,8 @@ TEST(FastPathDispatch, SnapshotsThatSuitTheAvx2Averaging) {
   const struct {
     int32_t width, height;
     bool suits;
-  } cases[] = {{512, 256, true},   {511, 256, false},  {512, 255, false}, {511, 255, false},
-               {1, 1, false},      {1920, 1080, true}, {3840, 2160, true}, {5120, 2880, true},
+  } cases[] = {{512, 256, true},    {511, 256, false},  {512, 255, false},   {511, 255, false},
+               {1, 1, false},       {1920, 1080, true}, {3840, 2160, true},  {5120, 2880, true},
                {5121, 2880, false}, {8192, 2048, true}, {8193, 2048, false}, {8192, 4320, false}};
   for (const auto& c : cases) {
     SnapshotView snapshot;
@@ -94,15 +94,14 @@ std::string FrameCaseName(const testing::TestParamInfo<FrameCase>& info) {
          (info.param.format == PixelFormat::pf8bit ? "_8bit" : "_16bit");
 }
 
-void ExpectSameFrame(const Texture& texture, const TrigTables& tables, const MotionState& motion,
-                     const FrameCase& size, std::mt19937& random) {
+void ExpectSameFrame(const Texture& texture, const TrigTables& tables, const MotionState& motion, const FrameCase& size,
+                     std::mt19937& random) {
   FrameBuffer portable(size.width, size.height, size.format, random);
   FrameBuffer fast = portable;
   DrawRotozoomPortable(texture, tables, motion, portable.view);
   DrawRotozoomAvx2(texture, tables, motion, fast.view);
-  ASSERT_TRUE(portable.bytes == fast.bytes)
-      << "Angle " << motion.Angle << " Zoom " << motion.Zoom << " PanRow " << motion.PanRow << " PanCol "
-      << motion.PanCol;
+  ASSERT_TRUE(portable.bytes == fast.bytes) << "Angle " << motion.Angle << " Zoom " << motion.Zoom << " PanRow "
+                                            << motion.PanRow << " PanCol " << motion.PanCol;
 }
 
 TEST_P(RotozoomPaths, SameFrameForEveryState) {
@@ -133,20 +132,15 @@ TEST_P(RotozoomPaths, SameFrameForEveryState) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(FrameSizes, RotozoomPaths,
-                         testing::Values(FrameCase{640, 480, PixelFormat::pf16bit, 60},
-                                         FrameCase{640, 480, PixelFormat::pf8bit, 60},
-                                         FrameCase{400, 300, PixelFormat::pf16bit, 100},
-                                         FrameCase{400, 300, PixelFormat::pf8bit, 100},
-                                         FrameCase{160, 120, PixelFormat::pf16bit, 200},
-                                         FrameCase{161, 121, PixelFormat::pf16bit, 300},
-                                         FrameCase{161, 121, PixelFormat::pf8bit, 300},
-                                         FrameCase{175, 131, PixelFormat::pf16bit, 300},
-                                         FrameCase{175, 131, PixelFormat::pf8bit, 300},
-                                         FrameCase{15, 3, PixelFormat::pf16bit, 100},
-                                         FrameCase{7, 5, PixelFormat::pf16bit, 50},
-                                         FrameCase{7, 5, PixelFormat::pf8bit, 50}),
-                         FrameCaseName);
+INSTANTIATE_TEST_SUITE_P(
+    FrameSizes, RotozoomPaths,
+    testing::Values(FrameCase{640, 480, PixelFormat::pf16bit, 60}, FrameCase{640, 480, PixelFormat::pf8bit, 60},
+                    FrameCase{400, 300, PixelFormat::pf16bit, 100}, FrameCase{400, 300, PixelFormat::pf8bit, 100},
+                    FrameCase{160, 120, PixelFormat::pf16bit, 200}, FrameCase{161, 121, PixelFormat::pf16bit, 300},
+                    FrameCase{161, 121, PixelFormat::pf8bit, 300}, FrameCase{175, 131, PixelFormat::pf16bit, 300},
+                    FrameCase{175, 131, PixelFormat::pf8bit, 300}, FrameCase{15, 3, PixelFormat::pf16bit, 100},
+                    FrameCase{7, 5, PixelFormat::pf16bit, 50}, FrameCase{7, 5, PixelFormat::pf8bit, 50}),
+    FrameCaseName);
 
 struct SnapshotCase {
   int32_t width;
@@ -244,18 +238,17 @@ TEST_P(AveragingPaths, SameTextureForMeansOnAndJustBelowWholeNumbers) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SnapshotSizes, AveragingPaths,
-                         testing::Values(SnapshotCase{800, 600}, SnapshotCase{1024, 768},
-                                         SnapshotCase{1366, 768}, SnapshotCase{1023, 767},
-                                         SnapshotCase{1920, 1080}, SnapshotCase{512, 256}, SnapshotCase{513, 257},
-                                         SnapshotCase{3000, 300}, SnapshotCase{3840, 2160},
+                         testing::Values(SnapshotCase{800, 600}, SnapshotCase{1024, 768}, SnapshotCase{1366, 768},
+                                         SnapshotCase{1023, 767}, SnapshotCase{1920, 1080}, SnapshotCase{512, 256},
+                                         SnapshotCase{513, 257}, SnapshotCase{3000, 300}, SnapshotCase{3840, 2160},
                                          SnapshotCase{2560, 2816}),
                          SnapshotCaseName);
 
 // Several random frames through one enlarger per size pair: the screens,
 // padding included, must be byte for byte the same.
 void ExpectSameScreens(const EnlargeSizes& size, std::mt19937& random) {
-  SCOPED_TRACE(::testing::Message() << size.frameWidth << "x" << size.frameHeight << " over " << size.screenWidth
-                                    << "x" << size.screenHeight << " offset " << size.screenOffset);
+  SCOPED_TRACE(::testing::Message() << size.frameWidth << "x" << size.frameHeight << " over " << size.screenWidth << "x"
+                                    << size.screenHeight << " offset " << size.screenOffset);
   FrameEnlarger enlarger(size.frameWidth, size.frameHeight, size.screenWidth, size.screenHeight);
   EnlargeScreen portable(size.screenWidth, size.screenHeight, size.screenOffset, random);
   EnlargeScreen fast = portable;

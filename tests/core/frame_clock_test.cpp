@@ -74,9 +74,9 @@ TEST(FrameClock, PeriodInCountsOfTheFineClockIsRoundedUp) {
     uint64_t countsPerSecond;
     uint64_t counts;
   } cases[] = {
-      {20, 10'000'000u, 200'000u},                // Wine's and Windows 10's counter
-      {28, 3'579'545u, 100'228u},                 // ACPI timer: 100227.26 rounded up
-      {50, 2'900'000'000u, 145'000'000u},         // a counter at the processor's clock
+      {20, 10'000'000u, 200'000u},                 // Wine's and Windows 10's counter
+      {28, 3'579'545u, 100'228u},                  // ACPI timer: 100227.26 rounded up
+      {50, 2'900'000'000u, 145'000'000u},          // a counter at the processor's clock
       {50, 4'000'000'000'000u, 200'000'000'000u},  // far beyond any counter, no overflow
   };
   for (const auto& c : cases) EXPECT_EQ(FramePeriodCounts(c.periodMs, c.countsPerSecond), c.counts) << c.periodMs;
@@ -95,13 +95,13 @@ TEST(FrameClock, WaitStepsOnTheFineClock) {
     uint32_t sleepMs;
   } cases[] = {
       {1000, 0, 500, 500, false, 20},
-      {1000, 5'000, 500, 500, false, 19},     // 19.5 ms left: sleep the whole ones
-      {1000, 190'001, 500, 510, false, 0},    // under 1 ms left: only yield
+      {1000, 5'000, 500, 500, false, 19},   // 19.5 ms left: sleep the whole ones
+      {1000, 190'001, 500, 510, false, 0},  // under 1 ms left: only yield
       {1000, 199'999, 500, 520, false, 0},
-      {1000, 200'000, 500, 519, true, 0},     // the period is over, whatever the tick says
+      {1000, 200'000, 500, 519, true, 0},  // the period is over, whatever the tick says
       {1000, 300'000, 500, 530, true, 0},
       {1000, 10'000, 0xFFFFFFFFu, 0u, true, 0},  // the tick wrapped
-      {nearTop, 100, 500, 500, false, 19},    // the counter itself wraps: still 20 ms
+      {nearTop, 100, 500, 500, false, 19},       // the counter itself wraps: still 20 ms
   };
   for (const auto& c : cases) {
     const FrameWaitStep step = NextFrameWait(c.start + c.elapsed, c.start, period, kHz, c.nowTick, c.startTick);
@@ -144,10 +144,7 @@ TEST(FrameClock, WaitEndsJustAfterThePeriodAndYieldsBriefly) {
 TEST(FrameClock, MouseGraceLasts1500MsAndEndsOnWrap) {
   const TickCase cases[] = {
       // `over` here means the grace has ended.
-      {10000, 10000, false},
-      {10000, 11499, false},
-      {10000, 11500, true},
-      {0xFFFFF000u, 0xFFFFF000u + 1499, false},
+      {10000, 10000, false},   {10000, 11499, false}, {10000, 11500, true}, {0xFFFFF000u, 0xFFFFF000u + 1499, false},
       {0xFFFFFF00u, 5u, true},  // wrapped 261 ms after the set-up
       {0xFFFFFFFFu, 0u, true},
   };

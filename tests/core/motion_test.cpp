@@ -140,10 +140,10 @@ TEST(Motion, ZoomTurnsBackAtItsLimits) {
     std::optional<int32_t> zoomDraw;  // Random(3) when the zoom test hits
     int32_t zoomAfter, stepAfter;
   } cases[] = {
-      {1, -1, {}, 1, 1}, {2, 1, {}, 3, 1},     {127, 1, {}, 127, -1}, {126, -1, {}, 125, -1},
-      {1, -1, 1, 1, 0},  // step 0 drawn at the limit: Zoom rests there
-      {1, 0, {}, 1, 0},  {127, 0, {}, 127, 0}, {127, -1, 2, 127, -1},  // step 1 drawn at the top is turned
-                                                                       // back at once
+      {1, -1, {}, 1, 1},      {2, 1, {}, 3, 1},     {127, 1, {}, 127, -1},
+      {126, -1, {}, 125, -1}, {1, -1, 1, 1, 0},  // step 0 drawn at the limit: Zoom rests there
+      {1, 0, {}, 1, 0},       {127, 0, {}, 127, 0}, {127, -1, 2, 127, -1},  // step 1 drawn at the top is turned
+                                                                            // back at once
   };
   for (const auto& c : cases) {
     MotionState state = Quiet();
@@ -338,17 +338,14 @@ TEST(Motion, ScreenSmallerThanTheFrameDrawsNoPlaceAndStaysAtZero) {
 
 TEST(Motion, LongRunsKeepEveryFieldInRange) {
   const MotionBounds boundsList[] = {
-      {1024, 768, 400, 300}, {640, 480, 640, 480}, {800, 600, 160, 120},
-      {320, 200, 400, 300},  {401, 301, 400, 300},
+      {1024, 768, 400, 300}, {640, 480, 640, 480}, {800, 600, 160, 120}, {320, 200, 400, 300}, {401, 301, 400, 300},
   };
   for (const MotionBounds& bounds : boundsList) {
     LcgRandom random(bounds.screenWidth * 7u + bounds.frameHeight);
     MotionState state;
     InitMotion(state, bounds, random);
-    const int32_t limitX =
-        bounds.screenWidth > bounds.frameWidth ? bounds.screenWidth - bounds.frameWidth : 0;
-    const int32_t limitY =
-        bounds.screenHeight > bounds.frameHeight ? bounds.screenHeight - bounds.frameHeight : 0;
+    const int32_t limitX = bounds.screenWidth > bounds.frameWidth ? bounds.screenWidth - bounds.frameWidth : 0;
+    const int32_t limitY = bounds.screenHeight > bounds.frameHeight ? bounds.screenHeight - bounds.frameHeight : 0;
     for (int frame = 0; frame < 20000; ++frame) {
       AdvanceMotion(state, bounds, random);
       ASSERT_TRUE(0 <= state.WinX && state.WinX <= limitX) << frame << ": WinX " << state.WinX;

@@ -31,8 +31,7 @@ struct FrameBytes {
 // A screen picture full of noise, so that pixels left unwritten show.
 struct ScreenBytes {
   ScreenBytes(int32_t width, int32_t height, ScreenFormat format, std::mt19937& random)
-      : pixelSize(ScreenBytesPerPixel(format)),
-        bytes(static_cast<std::size_t>(width * pixelSize + 5) * height) {
+      : pixelSize(ScreenBytesPerPixel(format)), bytes(static_cast<std::size_t>(width * pixelSize + 5) * height) {
     for (uint8_t& byte : bytes) byte = static_cast<uint8_t>(random());
     view = ScreenView{bytes.data(), width * pixelSize + 5, width, height, format};
   }
@@ -83,8 +82,8 @@ constexpr Sizes kSizes[] = {{160, 120, 1024, 768}, {400, 300, 1366, 768}, {640, 
                             {7, 5, 23, 10},        {400, 300, 152, 112},  {640, 480, 800, 300}};
 
 PresentationSetup SetupFor(const Sizes& s, const Pairing& p, bool stretched, const XrgbPalette& palette) {
-  return PresentationSetup{s.frameWidth, s.frameHeight, p.frame, s.screenWidth, s.screenHeight, p.screen,
-                           stretched,    palette};
+  return PresentationSetup{s.frameWidth,   s.frameHeight, p.frame,   s.screenWidth,
+                           s.screenHeight, p.screen,      stretched, palette};
 }
 
 TEST(Presentation, StretchedScreenShowsTheMappedFramePixels) {
@@ -102,8 +101,8 @@ TEST(Presentation, StretchedScreenShowsTheMappedFramePixels) {
         for (int32_t x = 0; x < s.screenWidth; ++x) {
           const int32_t fx = EnlargedSourceIndex(x, s.frameWidth, s.screenWidth);
           ASSERT_EQ(screen.At(x, y), Shown(frame.At(fx, fy), p.frame, p.screen, palette))
-              << s.frameWidth << "x" << s.frameHeight << " on " << s.screenWidth << "x" << s.screenHeight
-              << " format " << static_cast<int>(p.screen) << " at (" << x << ", " << y << ")";
+              << s.frameWidth << "x" << s.frameHeight << " on " << s.screenWidth << "x" << s.screenHeight << " format "
+              << static_cast<int>(p.screen) << " at (" << x << ", " << y << ")";
         }
         // The padding after each screen row is not the screen's.
         const std::size_t rowEnd = static_cast<std::size_t>(y * screen.view.stride + s.screenWidth * screen.pixelSize);

@@ -42,8 +42,16 @@ TEST(ClassifyRegistryValue, GivesTheKindAndTheTextUpToTheFirstNul) {
       {"no NUL", type::kSz, Bytes(u"40"), Kind::Text, "40"},
       {"odd byte count", type::kSz, Bytes(u"45", 3), Kind::Text, "4"},
       {"one byte", type::kSz, {'4'}, Kind::Text, ""},
-      {"embedded NUL", type::kSz, Bytes(std::u16string(u"4\0" u"5", 3)), Kind::Text, "4"},
-      {"NUL first", type::kSz, Bytes(std::u16string(u"\0" u"5", 2)), Kind::Text, ""},
+      {"embedded NUL", type::kSz,
+       Bytes(std::u16string(u"4\0"
+                            u"5",
+                            3)),
+       Kind::Text, "4"},
+      {"NUL first", type::kSz,
+       Bytes(std::u16string(u"\0"
+                            u"5",
+                            2)),
+       Kind::Text, ""},
       {"Japanese", type::kSz, Bytes(std::u16string(u"\u8a2d\u5b9a", 3)), Kind::Text, "設定"},
       {"empty string", type::kSz, {}, Kind::Empty, ""},
       {"empty DWORD", type::kDword, {}, Kind::Empty, ""},

@@ -184,8 +184,7 @@ TEST(Rotozoom, WorkedFramesCoordinateByCoordinate) {
     const FrameSteps steps = ComputeFrameSteps(sine, cosine, e.zoom);
     EXPECT_EQ(steps.RowDelta, e.rowDelta);
     EXPECT_EQ(steps.ColDelta, e.colDelta);
-    const RowStart start =
-        ComputeRowStart(sine, cosine, e.zoom, e.width, p.y - e.height / 2, e.panRow, e.panCol);
+    const RowStart start = ComputeRowStart(sine, cosine, e.zoom, e.width, p.y - e.height / 2, e.panRow, e.panCol);
     EXPECT_EQ(start.RowCoord, p.rowStart);
     EXPECT_EQ(start.ColCoord, p.colStart);
     const uint32_t stepsTaken = static_cast<uint32_t>(p.x) + 1;
@@ -214,10 +213,8 @@ TEST(Rotozoom, WorkedFramesRenderTheListedTexels) {
     DrawRotozoom(*columns, tables, state, columnFrame.View());
     for (const WorkedPixel& p : kWorkedPixels) {
       if (p.example != e) continue;
-      EXPECT_EQ(rowFrame.Get(p.x, p.y), p.texelRow)
-          << "angle " << e->angle << " (" << p.x << ", " << p.y << ")";
-      EXPECT_EQ(columnFrame.Get(p.x, p.y), p.texelColumn)
-          << "angle " << e->angle << " (" << p.x << ", " << p.y << ")";
+      EXPECT_EQ(rowFrame.Get(p.x, p.y), p.texelRow) << "angle " << e->angle << " (" << p.x << ", " << p.y << ")";
+      EXPECT_EQ(columnFrame.Get(p.x, p.y), p.texelColumn) << "angle " << e->angle << " (" << p.x << ", " << p.y << ")";
     }
   }
 }
@@ -246,7 +243,8 @@ TEST(Rotozoom, RowStartsMatchAnExactModelAtOddAndEvenWidths) {
       const int32_t cosine = tables.CosTable[angle];
       for (const int32_t zoom : {1, 63, 64, 127}) {
         for (const int32_t rowOffset : {-(height / 2), -1, 0, 1, height / 2 - 1}) {
-          for (const auto& [panRow, panCol] : {std::pair{0, 0}, std::pair{-1000, 777}, std::pair{INT32_MAX, INT32_MIN}}) {
+          for (const auto& [panRow, panCol] :
+               {std::pair{0, 0}, std::pair{-1000, 777}, std::pair{INT32_MAX, INT32_MIN}}) {
             const RowStart start = ComputeRowStart(sine, cosine, zoom, width, rowOffset, panRow, panCol);
             const RowStart model = ModelRowStart(sine, cosine, zoom, width, rowOffset, panRow, panCol);
             ASSERT_EQ(start.RowCoord, model.RowCoord)
@@ -266,8 +264,7 @@ uint16_t ModelPixel(const Texture& texture, const TrigTables& tables, const Moti
   const int32_t sine = tables.SinTable[state.Angle];
   const int32_t cosine = tables.CosTable[state.Angle];
   const FrameSteps steps = ComputeFrameSteps(sine, cosine, state.Zoom);
-  const RowStart start =
-      ComputeRowStart(sine, cosine, state.Zoom, width, y - height / 2, state.PanRow, state.PanCol);
+  const RowStart start = ComputeRowStart(sine, cosine, state.Zoom, width, y - height / 2, state.PanRow, state.PanCol);
   const uint32_t stepsTaken = static_cast<uint32_t>(x) + 1;
   const uint32_t index = TexelRow(start.RowCoord + stepsTaken * steps.RowDelta) * 512 +
                          TexelColumn(start.ColCoord + stepsTaken * steps.ColDelta);
@@ -296,16 +293,14 @@ TEST(Rotozoom, LoopMatchesTheClosedFormOverManyStatesAndSizes) {
                     static_cast<int32_t>(Hash(round * 2u + 2)));
         SCOPED_TRACE(::testing::Message()
                      << size.width << "x" << size.height << (eightBit ? " 8-bit" : " 16-bit") << " angle "
-                     << state.Angle << " zoom " << state.Zoom << " pan " << state.PanRow << ", "
-                     << state.PanCol);
+                     << state.Angle << " zoom " << state.Zoom << " pan " << state.PanRow << ", " << state.PanCol);
         Frame frame(size.width, size.height, format);
         DrawRotozoom(texture, tables, state, frame.View());
         for (int32_t y = 0; y < size.height; ++y) {
           for (int32_t x = 0; x < size.width; ++x) {
-            const uint16_t expected =
-                DrawnByLoops(size.width, size.height, x, y)
-                    ? ModelPixel(texture, tables, state, size.width, size.height, x, y, eightBit)
-                    : frame.Marker();
+            const uint16_t expected = DrawnByLoops(size.width, size.height, x, y)
+                                          ? ModelPixel(texture, tables, state, size.width, size.height, x, y, eightBit)
+                                          : frame.Marker();
             ASSERT_EQ(frame.Get(x, y), expected) << "(" << x << ", " << y << ")";
           }
         }
@@ -339,8 +334,7 @@ TEST(Rotozoom, BorderZeroesTwoPixelsOnEveryEdgeOfAnySize) {
   } sizes[] = {{1, 1}, {1, 5}, {5, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {3, 7}, {9, 4}, {400, 300}};
   for (const PixelFormat format : {PixelFormat::pf16bit, PixelFormat::pf8bit}) {
     for (const auto& size : sizes) {
-      SCOPED_TRACE(::testing::Message()
-                   << size.width << "x" << size.height << " " << static_cast<int>(format));
+      SCOPED_TRACE(::testing::Message() << size.width << "x" << size.height << " " << static_cast<int>(format));
       Frame frame(size.width, size.height, format);
       DrawBorder(frame.View());
       for (int32_t y = 0; y < size.height; ++y) {
@@ -364,8 +358,7 @@ TEST(Rotozoom, RenderFrameDrawsBordersThenAdvances) {
   for (const PixelFormat format : {PixelFormat::pf16bit, PixelFormat::pf8bit}) {
     const Texture& texture = format == PixelFormat::pf8bit ? *texture8 : *texture16;
     for (const auto& size : sizes) {
-      SCOPED_TRACE(::testing::Message()
-                   << size.width << "x" << size.height << " " << static_cast<int>(format));
+      SCOPED_TRACE(::testing::Message() << size.width << "x" << size.height << " " << static_cast<int>(format));
       MotionState state = StateAt(3, 70, 12345, -678);
       state.AngleStep = 2;
       state.ZoomStep = -1;

@@ -68,8 +68,7 @@ TEST(SaverRun, FramesAreTheModulesRunInTheSaversOrder) {
   for (const auto& c : cases) {
     const Desktop desktop(800, 600, c.format);
     const TSaverSettings settings = Settings(240, true, c.resample);
-    SaverRun run(settings, RunScreen{800, 600, c.previewing ? 152 : 800, c.previewing ? 112 : 600, c.previewing},
-                 77);
+    SaverRun run(settings, RunScreen{800, 600, c.previewing ? 152 : 800, c.previewing ? 112 : 600, c.previewing}, 77);
     SetUpRun(run, desktop.view);
     ASSERT_EQ(run.Path(), c.path);
     ASSERT_EQ(run.FrameFormat(), c.format);

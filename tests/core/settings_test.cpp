@@ -205,8 +205,7 @@ TEST(SaveSettings, FailedWriteKeepsTheEarlierWrites) {
 
   MemoryStore noSection;
   noSection.FailWriteOf("FPS", MemoryStore::WriteFailure::KeyCreate);
-  EXPECT_EQ(ErrorOf([&] { SaveSettings(noSection, DefaultSettings()); }),
-            "キー ROLLIMAR Saver の作成に失敗しました");
+  EXPECT_EQ(ErrorOf([&] { SaveSettings(noSection, DefaultSettings()); }), "キー ROLLIMAR Saver の作成に失敗しました");
   EXPECT_TRUE(noSection.Writes().empty());
 }
 

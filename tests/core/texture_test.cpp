@@ -170,8 +170,7 @@ TEST(TextureBuild, NearestSamplingMatchesFloorOfScaledPlaceForAnySize) {
   } sizes[] = {{1, 1}, {7, 3}, {320, 200}, {511, 255}, {513, 257}, {1023, 767}, {1366, 768}, {1920, 1080}};
   for (const PixelFormat format : {PixelFormat::pf16bit, PixelFormat::pf8bit}) {
     for (const auto& size : sizes) {
-      SCOPED_TRACE(::testing::Message()
-                   << size.width << "x" << size.height << " " << static_cast<int>(format));
+      SCOPED_TRACE(::testing::Message() << size.width << "x" << size.height << " " << static_cast<int>(format));
       const bool eightBit = format == PixelFormat::pf8bit;
       Snapshot snapshot(size.width, size.height, format);
       snapshot.Fill(eightBit ? Pattern8 : Pattern16);
@@ -180,8 +179,7 @@ TEST(TextureBuild, NearestSamplingMatchesFloorOfScaledPlaceForAnySize) {
       for (int32_t r = 0; r < 256; ++r) {
         for (int32_t c = 0; c < 512; ++c) {
           const uint16_t texel = eightBit ? Texel8(*texture, r, c) : Texel16(*texture, r, c);
-          ASSERT_EQ(texel, snapshot.Get(NearestRow(size.height, r), NearestColumn(size.width, c)))
-              << r << ", " << c;
+          ASSERT_EQ(texel, snapshot.Get(NearestRow(size.height, r), NearestColumn(size.width, c))) << r << ", " << c;
         }
       }
       if (eightBit) {
@@ -198,11 +196,8 @@ TEST(TextureAveraging, BlocksOfTheWorkedExamples) {
   const struct {
     int32_t width, height, r, c, y0, y1, x0, x1, n;
   } cases[] = {
-      {1024, 768, 0, 0, 0, 2, 0, 1, 6},
-      {1024, 768, 255, 511, 765, 767, 1022, 1023, 6},
-      {800, 600, 0, 0, 0, 1, 0, 0, 2},
-      {800, 600, 0, 1, 0, 1, 1, 2, 4},
-      {800, 600, 255, 511, 597, 599, 798, 799, 6},
+      {1024, 768, 0, 0, 0, 2, 0, 1, 6}, {1024, 768, 255, 511, 765, 767, 1022, 1023, 6}, {800, 600, 0, 0, 0, 1, 0, 0, 2},
+      {800, 600, 0, 1, 0, 1, 1, 2, 4},  {800, 600, 255, 511, 597, 599, 798, 799, 6},
   };
   constexpr uint16_t kGreen = 0x07E0;
   for (const auto& c : cases) {

@@ -36,8 +36,8 @@ Rgb FromRgb565(uint16_t pixel) { return RgbFromXrgb(Xrgb8888From565(pixel)); }
 
 // A black screen with the frame copied at (left, top), clipped to the screen:
 // the windowed picture, written down independently of the presentation.
-RgbImage PlaceOnBlack(const RgbImage& frame, int32_t screenWidth, int32_t screenHeight, int32_t left,
-                      int32_t top) {
+RgbImage PlaceOnBlack(const RgbImage& frame, int32_t screenWidth, int32_t screenHeight,
+                      int32_t left, int32_t top) {
   RgbImage out(screenWidth, screenHeight);
   const int32_t x0 = std::max(left, 0);
   const int32_t x1 = std::min(left + frame.width, screenWidth);
@@ -495,24 +495,28 @@ TEST(RenderSessionView, WindowedFrameSitsAtWinXWinYOnBlack) {
 TEST(RenderSessionView, FullScreenIsTheEnlargersPicture) {
   const struct {
     int32_t frameWidth, screenWidth, screenHeight;
-  } cases[] = {{160, 1024, 768}, {400, 1024, 768}, {640, 1920, 1080}, {240, 1366, 768}, {320, 320, 240},
-               {560, 800, 600}};
+  } cases[] = {{160, 1024, 768}, {400, 1024, 768}, {640, 1920, 1080},
+               {240, 1366, 768}, {320, 320, 240},  {560, 800, 600}};
   for (const auto& c : cases) {
     const RgbImage desktop = ScaleNearest(Coordinates(64, 48), c.screenWidth, c.screenHeight);
-    Session session(desktop, {c.screenWidth, c.screenHeight, c.frameWidth, true, true, PixelFormat::pf16bit, 5});
+    Session session(desktop, {c.screenWidth, c.screenHeight, c.frameWidth, true, true,
+                              PixelFormat::pf16bit, 5});
     for (int i = 0; i < 3; ++i) session.NextFrame();
 
     std::vector<uint32_t> expected(static_cast<std::size_t>(c.screenWidth) * c.screenHeight);
-    FrameEnlarger enlarger(c.frameWidth, HeightForWidth(c.frameWidth), c.screenWidth, c.screenHeight);
-    enlarger.Enlarge(session.Frame(), XrgbView{reinterpret_cast<uint8_t*>(expected.data()), c.screenWidth * 4,
-                                                c.screenWidth, c.screenHeight});
+    FrameEnlarger enlarger(c.frameWidth, HeightForWidth(c.frameWidth), c.screenWidth,
+                           c.screenHeight);
+    enlarger.Enlarge(session.Frame(), XrgbView{reinterpret_cast<uint8_t*>(expected.data()),
+                                               c.screenWidth * 4, c.screenWidth, c.screenHeight});
     RgbImage expectedImage(c.screenWidth, c.screenHeight);
     for (int32_t y = 0; y < c.screenHeight; ++y) {
       for (int32_t x = 0; x < c.screenWidth; ++x) {
-        expectedImage.Set(x, y, RgbFromXrgb(expected[static_cast<std::size_t>(y) * c.screenWidth + x]));
+        expectedImage.Set(x, y,
+                          RgbFromXrgb(expected[static_cast<std::size_t>(y) * c.screenWidth + x]));
       }
     }
-    EXPECT_EQ(session.ScreenImage().rgb, expectedImage.rgb) << c.frameWidth << " on " << c.screenWidth;
+    EXPECT_EQ(session.ScreenImage().rgb, expectedImage.rgb)
+        << c.frameWidth << " on " << c.screenWidth;
   }
 }
 

@@ -41,8 +41,7 @@ TEST(HandlesTest, SelectionsArePutBackInReverseOrder) {
   UniqueMemoryDc dc(::CreateCompatibleDC(screen.get()));
   ASSERT_TRUE(dc);
   UniqueBitmap bitmap(::CreateCompatibleBitmap(screen.get(), 8, 8));
-  UniqueFont font(::CreateFontW(12, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0, 0, 0, 0,
-                                L"Tahoma"));
+  UniqueFont font(::CreateFontW(12, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0, 0, 0, 0, L"Tahoma"));
   const HGDIOBJ stockBitmap = ::GetCurrentObject(dc.get(), OBJ_BITMAP);
   const HGDIOBJ stockFont = ::GetCurrentObject(dc.get(), OBJ_FONT);
   {

@@ -50,11 +50,9 @@ struct RawValue {
 RawValue GetRaw(HKEY key, const std::wstring& name) {
   RawValue value;
   DWORD size = 0;
-  EXPECT_EQ(::RegQueryValueExW(key, name.c_str(), nullptr, &value.type, nullptr, &size), ERROR_SUCCESS)
-      << ToUtf8(name);
+  EXPECT_EQ(::RegQueryValueExW(key, name.c_str(), nullptr, &value.type, nullptr, &size), ERROR_SUCCESS) << ToUtf8(name);
   value.data.resize(size);
-  EXPECT_EQ(::RegQueryValueExW(key, name.c_str(), nullptr, &value.type, value.data.data(), &size),
-            ERROR_SUCCESS);
+  EXPECT_EQ(::RegQueryValueExW(key, name.c_str(), nullptr, &value.type, value.data.data(), &size), ERROR_SUCCESS);
   return value;
 }
 
@@ -62,8 +60,7 @@ class RegistryStoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    base_ = L"Software\\rollimar-tests\\" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
-            ToWide(test->name());
+    base_ = L"Software\\rollimar-tests\\" + std::to_wstring(::GetCurrentProcessId()) + L"-" + ToWide(test->name());
     ::RegDeleteTreeW(HKEY_CURRENT_USER, base_.c_str());
   }
   void TearDown() override {
@@ -78,8 +75,8 @@ class RegistryStoreTest : public ::testing::Test {
 
   UniqueHKey Section() const {
     UniqueHKey key;
-    EXPECT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, SectionPath().c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
-                                nullptr, key.put(), nullptr),
+    EXPECT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, SectionPath().c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                key.put(), nullptr),
               ERROR_SUCCESS);
     return key;
   }
@@ -114,7 +111,10 @@ TEST_F(RegistryStoreTest, QueryGivesTypeAndBytesAsStored) {
       {L"Sz", REG_SZ, Bytes(std::wstring(L"40", 3))},
       {L"NoNul", REG_SZ, Bytes(L"40")},
       {L"OddByteCount", REG_SZ, Bytes(fortyFive, 3)},
-      {L"EmbeddedNul", REG_SZ, Bytes(std::wstring(L"4\0" L"5", 3))},
+      {L"EmbeddedNul", REG_SZ,
+       Bytes(std::wstring(L"4\0"
+                          L"5",
+                          3))},
       {L"EmptySz", REG_SZ, {}},
       {L"EmptyDword", REG_DWORD, {}},
       {L"Dword", REG_DWORD, {40, 0, 0, 0}},
@@ -173,14 +173,14 @@ TEST_F(RegistryStoreTest, SaveWritesSixStringsWithTheirNul) {
 
   const UniqueHKey section = Section();
   DWORD valueCount = 0;
-  ASSERT_EQ(::RegQueryInfoKeyW(section.get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                               &valueCount, nullptr, nullptr, nullptr, nullptr),
+  ASSERT_EQ(::RegQueryInfoKeyW(section.get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &valueCount,
+                               nullptr, nullptr, nullptr, nullptr),
             ERROR_SUCCESS);
   EXPECT_EQ(valueCount, 6u);
 
   const std::vector<std::pair<std::wstring, std::wstring>> expected = {
-      {L"FPS", L"45"},     {L"FullScreen", L"0"},     {L"Resample", L"1"},
-      {L"ShowFPS", L"1"},  {L"StopSampleMode", L"0"}, {L"Width", L"640"},
+      {L"FPS", L"45"},    {L"FullScreen", L"0"},     {L"Resample", L"1"},
+      {L"ShowFPS", L"1"}, {L"StopSampleMode", L"0"}, {L"Width", L"640"},
   };
   for (const auto& [name, text] : expected) {
     SCOPED_TRACE(ToUtf8(name));
@@ -195,12 +195,12 @@ TEST_F(RegistryStoreTest, WriteFailuresNameTheKeyOrTheValue) {
   // A volatile folder cannot hold a section that is to last. (Its parent is
   // made first: keys created on the way would be volatile too.)
   UniqueHKey base;
-  ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, base_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                              base.put(), nullptr),
-            ERROR_SUCCESS);
+  ASSERT_EQ(
+      ::RegCreateKeyExW(HKEY_CURRENT_USER, base_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, base.put(), nullptr),
+      ERROR_SUCCESS);
   UniqueHKey volatileFolder;
-  ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, FolderPath().c_str(), 0, nullptr, REG_OPTION_VOLATILE,
-                              KEY_ALL_ACCESS, nullptr, volatileFolder.put(), nullptr),
+  ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, FolderPath().c_str(), 0, nullptr, REG_OPTION_VOLATILE, KEY_ALL_ACCESS,
+                              nullptr, volatileFolder.put(), nullptr),
             ERROR_SUCCESS);
   try {
     Store().Write("FPS", "35");
@@ -228,8 +228,7 @@ class DefaultLocationTest : public ::testing::Test {
  protected:
   const std::wstring folder_ = L"Software\\tolm";
   const std::wstring section_ = L"Software\\tolm\\ROLLIMAR Saver";
-  const std::wstring backup_ =
-      L"Software\\rollimar-tests\\backup-" + std::to_wstring(::GetCurrentProcessId());
+  const std::wstring backup_ = L"Software\\rollimar-tests\\backup-" + std::to_wstring(::GetCurrentProcessId());
 
   void SetUp() override {
     folderExisted_ = KeyExists(HKEY_CURRENT_USER, folder_);
@@ -254,9 +253,9 @@ class DefaultLocationTest : public ::testing::Test {
     UniqueHKey source;
     UniqueHKey target;
     ASSERT_EQ(::RegOpenKeyExW(HKEY_CURRENT_USER, from.c_str(), 0, KEY_READ, source.put()), ERROR_SUCCESS);
-    ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, to.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                                target.put(), nullptr),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        ::RegCreateKeyExW(HKEY_CURRENT_USER, to.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, target.put(), nullptr),
+        ERROR_SUCCESS);
     ASSERT_EQ(::RegCopyTreeW(source.get(), nullptr, target.get()), ERROR_SUCCESS);
   }
 
@@ -271,8 +270,7 @@ TEST_F(DefaultLocationTest, StoresUnderSoftwareTolm) {
   SaveSettings(store, settings);
 
   UniqueHKey section;
-  ASSERT_EQ(::RegOpenKeyExW(HKEY_CURRENT_USER, section_.c_str(), 0, KEY_QUERY_VALUE, section.put()),
-            ERROR_SUCCESS);
+  ASSERT_EQ(::RegOpenKeyExW(HKEY_CURRENT_USER, section_.c_str(), 0, KEY_QUERY_VALUE, section.put()), ERROR_SUCCESS);
   EXPECT_EQ(GetRaw(section.get(), L"Width").data, Bytes(std::wstring(L"560", 4)));
 
   TSaverSettings loaded;

@@ -21,7 +21,9 @@ TSaverSettings SettingsOf(const SessionSetup& setup) {
 }  // namespace
 
 Session::Session(const RgbImage& desktop, const SessionSetup& setup)
-    : run_(SettingsOf(setup), RunScreen{setup.screenWidth, setup.screenHeight, setup.screenWidth, setup.screenHeight, false},
+    : run_(SettingsOf(setup),
+           RunScreen{setup.screenWidth, setup.screenHeight, setup.screenWidth, setup.screenHeight,
+                     false},
            setup.seed) {
   // The snapshot lives only for the texture build, like the saver's copy of
   // the screen.
@@ -74,8 +76,8 @@ FrameRecord Session::NextFrame() {
 
 RgbImage Session::Show(FramePresenter& presenter, int32_t width, int32_t height) {
   screen_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
-  const ScreenView view{reinterpret_cast<uint8_t*>(screen_.data()), std::ptrdiff_t{width} * 4, width, height,
-                        ScreenFormat::Xrgb8888};
+  const ScreenView view{reinterpret_cast<uint8_t*>(screen_.data()), std::ptrdiff_t{width} * 4,
+                        width, height, ScreenFormat::Xrgb8888};
   presenter.Present(run_.Frame(), run_.Placement(), view);
   return FromXrgbPixels(view);
 }

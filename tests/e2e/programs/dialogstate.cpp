@@ -52,8 +52,7 @@ LRESULT Ask(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
 std::wstring TextOf(HWND window) {
   const auto length = static_cast<size_t>(Ask(window, WM_GETTEXTLENGTH));
   std::wstring text(length + 1, L'\0');
-  const auto copied =
-      static_cast<size_t>(Ask(window, WM_GETTEXT, length + 1, reinterpret_cast<LPARAM>(text.data())));
+  const auto copied = static_cast<size_t>(Ask(window, WM_GETTEXT, length + 1, reinterpret_cast<LPARAM>(text.data())));
   text.resize(copied);
   return text;
 }
@@ -85,9 +84,8 @@ std::string Control(HWND child, HWND dialog) {
   const std::wstring cls = ClassOf(child);
   const auto style = static_cast<unsigned long>(::GetWindowLongW(child, GWL_STYLE));
   char head[160];
-  std::snprintf(head, sizeof head,
-                "{\"id\": %d, \"style\": %lu, \"visible\": %s, \"rect\": ", ::GetDlgCtrlID(child), style,
-                ::IsWindowVisible(child) ? "true" : "false");
+  std::snprintf(head, sizeof head, "{\"id\": %d, \"style\": %lu, \"visible\": %s, \"rect\": ", ::GetDlgCtrlID(child),
+                style, ::IsWindowVisible(child) ? "true" : "false");
   std::string out = head + Json(ClientRectOf(child, dialog)) + ", \"class\": " + Json(cls) +
                     ", \"text\": " + Json(TextOf(child)) + ", \"font\": " + FontFace(child);
   char extra[256] = "";
@@ -97,8 +95,7 @@ std::string Control(HWND child, HWND dialog) {
                   "\"tics\": %ld",
                   static_cast<long>(Ask(child, TBM_GETPOS)), static_cast<long>(Ask(child, TBM_GETRANGEMIN)),
                   static_cast<long>(Ask(child, TBM_GETRANGEMAX)), static_cast<long>(Ask(child, TBM_GETLINESIZE)),
-                  static_cast<long>(Ask(child, TBM_GETPAGESIZE)),
-                  static_cast<long>(Ask(child, TBM_GETTHUMBLENGTH)),
+                  static_cast<long>(Ask(child, TBM_GETPAGESIZE)), static_cast<long>(Ask(child, TBM_GETTHUMBLENGTH)),
                   static_cast<long>(Ask(child, TBM_GETNUMTICS)));
   } else if (::lstrcmpiW(cls.c_str(), WC_BUTTONW) == 0) {
     std::snprintf(extra, sizeof extra, ", \"checked\": %ld", static_cast<long>(Ask(child, BM_GETCHECK)));
@@ -127,8 +124,7 @@ std::string CloseBox(HWND dialog, const RECT& window) {
   LONG bottom = row;
   while (bottom < clientOrigin.y && hit(column, bottom + 1)) ++bottom;
   char point[48];
-  std::snprintf(point, sizeof point, "[%ld, %ld]", static_cast<long>(column),
-                static_cast<long>((top + bottom) / 2));
+  std::snprintf(point, sizeof point, "[%ld, %ld]", static_cast<long>(column), static_cast<long>((top + bottom) / 2));
   return point;
 }
 

@@ -88,8 +88,8 @@ void PrintLine(const char* text) {
 // Keys typed into the host go on to the preview, as if the user had typed
 // them into the preview itself; the test then sees whether the preview reacts.
 bool IsKeyMessage(UINT message) {
-  return message == WM_KEYDOWN || message == WM_KEYUP || message == WM_SYSKEYDOWN ||
-         message == WM_SYSKEYUP || message == WM_CHAR;
+  return message == WM_KEYDOWN || message == WM_KEYUP || message == WM_SYSKEYDOWN || message == WM_SYSKEYUP ||
+         message == WM_CHAR;
 }
 
 // What the window procedure needs besides the window: whether the window went
@@ -142,8 +142,7 @@ LRESULT CALLBACK HostProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
         ::PostQuitMessage(0);
       }
       return 0;
-    default:
-      return ::DefWindowProcW(window, message, wParam, lParam);
+    default: return ::DefWindowProcW(window, message, wParam, lParam);
   }
 }
 
@@ -164,23 +163,22 @@ int Run(const Options& options) {
   // painting off the preview.
   const DWORD frame = options.framed ? WS_THICKFRAME : 0;
   const DWORD edge = options.framed ? WS_EX_CLIENTEDGE : 0;
-  HWND window = ::CreateWindowExW(edge, kClassName, kTitle, WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN | frame,
-                                  options.x, options.y, options.width, options.height, nullptr,
-                                  nullptr, windowClass.hInstance, &state);
+  HWND window =
+      ::CreateWindowExW(edge, kClassName, kTitle, WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN | frame, options.x, options.y,
+                        options.width, options.height, nullptr, nullptr, windowClass.hInstance, &state);
   if (window == nullptr) return 2;
   ::SetForegroundWindow(window);
   ::SetFocus(window);
   HWND previewBox = window;
   if (options.childBox) {
-    state.box = ::CreateWindowExW(0, kClassName, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 10, 10,
-                                  options.width - 20, options.height - 20, window, nullptr, windowClass.hInstance,
-                                  nullptr);
+    state.box =
+        ::CreateWindowExW(0, kClassName, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 10, 10, options.width - 20,
+                          options.height - 20, window, nullptr, windowClass.hInstance, nullptr);
     if (state.box == nullptr) return 2;
     previewBox = state.box;
   }
   char line[32];
-  std::snprintf(line, sizeof line, "%llu",
-                static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(previewBox)));
+  std::snprintf(line, sizeof line, "%llu", static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(previewBox)));
   PrintLine(line);
   RECT client{};
   ::GetClientRect(window, &client);
@@ -190,7 +188,8 @@ int Run(const Options& options) {
                 client.bottom);
   PrintLine(clientLine);
   if (options.redrawEveryMs > 0) ::SetTimer(window, kRedrawTimer, static_cast<UINT>(options.redrawEveryMs), nullptr);
-  if (options.destroyAfterMs >= 0) ::SetTimer(window, kDestroyTimer, static_cast<UINT>(options.destroyAfterMs), nullptr);
+  if (options.destroyAfterMs >= 0)
+    ::SetTimer(window, kDestroyTimer, static_cast<UINT>(options.destroyAfterMs), nullptr);
 
   MSG message;
   while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
@@ -207,9 +206,10 @@ int Run(const Options& options) {
 int wmain(int argc, wchar_t** argv) {
   rollimar::Options options;
   if (!rollimar::ParseOptions(argc, argv, options)) {
-    std::fputs("usage: host.exe WIDTH HEIGHT [--at X Y] [--destroy-after SECONDS] [--framed] [--redraw-every MS]"
+    std::fputs(
+        "usage: host.exe WIDTH HEIGHT [--at X Y] [--destroy-after SECONDS] [--framed] [--redraw-every MS]"
         " [--box-closed-by-f12]\n",
-               stderr);
+        stderr);
     return 2;
   }
   return rollimar::Run(options);

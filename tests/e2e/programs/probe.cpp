@@ -42,8 +42,8 @@ std::wstring TextOf(HWND window) {
   if (!::SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 2000, &length)) return {};
   std::wstring text(length + 1, L'\0');
   DWORD_PTR copied = 0;
-  if (!::SendMessageTimeoutW(window, WM_GETTEXT, length + 1, reinterpret_cast<LPARAM>(text.data()),
-                             SMTO_ABORTIFHUNG, 2000, &copied)) {
+  if (!::SendMessageTimeoutW(window, WM_GETTEXT, length + 1, reinterpret_cast<LPARAM>(text.data()), SMTO_ABORTIFHUNG,
+                             2000, &copied)) {
     return {};
   }
   text.resize(copied);
@@ -63,9 +63,9 @@ void PrintWindow(const char* kind, HWND window) {
   ::GetWindowThreadProcessId(window, &pid);
   auto style = static_cast<unsigned long>(::GetWindowLongW(window, GWL_STYLE));
   std::printf("%s\t%llu\t%lu\t%s\t%ld\t%ld\t%ld\t%ld\t%08lx\t%s\n", kind,
-              static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(window)),
-              static_cast<unsigned long>(pid), Escape(ToUtf8(ClassOf(window))).c_str(), rect.left, rect.top,
-              rect.right, rect.bottom, style, Escape(ToUtf8(TextOf(window))).c_str());
+              static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(window)), static_cast<unsigned long>(pid),
+              Escape(ToUtf8(ClassOf(window))).c_str(), rect.left, rect.top, rect.right, rect.bottom, style,
+              Escape(ToUtf8(TextOf(window))).c_str());
 }
 
 BOOL CALLBACK CollectVisible(HWND window, LPARAM param) {

@@ -95,8 +95,9 @@ constexpr size_t kTeb64Peb = 0x60;
 template <typename T>
 bool ReadRemote(HANDLE process, uintptr_t address, T& value) {
   SIZE_T got = 0;
-  return address != 0 && ::ReadProcessMemory(process, reinterpret_cast<const void*>(address), &value, sizeof value,
-                                              &got) && got == sizeof value;
+  return address != 0 &&
+         ::ReadProcessMemory(process, reinterpret_cast<const void*>(address), &value, sizeof value, &got) &&
+         got == sizeof value;
 }
 
 template <typename Fn>
@@ -195,8 +196,7 @@ int Run(int argc, wchar_t** argv) {
     std::fputs("procstat: no window with that title\n", stderr);
     return 1;
   }
-  const UniqueHandle process(
-      ::OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, search.pid));
+  const UniqueHandle process(::OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, search.pid));
   if (!process) {
     std::fprintf(stderr, "procstat: cannot open process %lu (error %lu)\n", static_cast<unsigned long>(search.pid),
                  ::GetLastError());

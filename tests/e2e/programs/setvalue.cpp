@@ -21,8 +21,8 @@ bool ParseType(const std::wstring& text, DWORD& type) {
   static const struct {
     const wchar_t* name;
     DWORD type;
-  } kTypes[] = {{L"REG_NONE", REG_NONE},     {L"REG_SZ", REG_SZ},         {L"REG_EXPAND_SZ", REG_EXPAND_SZ},
-                {L"REG_BINARY", REG_BINARY}, {L"REG_DWORD", REG_DWORD},   {L"REG_MULTI_SZ", REG_MULTI_SZ}};
+  } kTypes[] = {{L"REG_NONE", REG_NONE},     {L"REG_SZ", REG_SZ},       {L"REG_EXPAND_SZ", REG_EXPAND_SZ},
+                {L"REG_BINARY", REG_BINARY}, {L"REG_DWORD", REG_DWORD}, {L"REG_MULTI_SZ", REG_MULTI_SZ}};
   for (const auto& entry : kTypes) {
     if (text == entry.name) {
       type = entry.type;
@@ -92,8 +92,8 @@ int Run(int argc, wchar_t** argv) {
     return 2;
   }
   UniqueHKey key;
-  LSTATUS status = ::RegCreateKeyExW(HKEY_CURRENT_USER, argv[1], 0, nullptr, 0, KEY_SET_VALUE, nullptr,
-                                     key.put(), nullptr);
+  LSTATUS status =
+      ::RegCreateKeyExW(HKEY_CURRENT_USER, argv[1], 0, nullptr, 0, KEY_SET_VALUE, nullptr, key.put(), nullptr);
   if (status != ERROR_SUCCESS) {
     std::fprintf(stderr, "setvalue: cannot create the key (error %ld)\n", static_cast<long>(status));
     return 1;
