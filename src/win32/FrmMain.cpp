@@ -186,10 +186,11 @@ void TROLLIMARSaver::PresentFrame() {
 
 // Sleeps until a message comes or the frame's scheduled period is over,
 // handling the messages as they come. A frame that used its whole period
-// handles none here; a wrap of the tick count ends the wait. The period is timed on the performance
-// counter: the system's sleeps end a little after the whole milliseconds
-// asked for, so the last fraction of a millisecond is waited out by giving
-// the processor away instead of by a sleep that would overshoot it.
+// handles none here; a wrap of the tick count ends the wait. The period is
+// timed on the performance counter: the system's sleeps end a little after
+// the whole milliseconds asked for, so the last fraction of a millisecond is
+// waited out by giving the processor away instead of by a sleep that would
+// overshoot it.
 void TROLLIMARSaver::WaitOutFrame() {
   const auto nextStep = [&] { return schedule_->Wait(PerformanceCount(), ::timeGetTime()); };
   for (FrameWaitStep step = nextStep(); !step.over; step = nextStep()) {
