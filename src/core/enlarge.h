@@ -29,15 +29,6 @@ constexpr int32_t EnlargedSourceIndex(int32_t dest, int32_t sourceLength, int32_
   return static_cast<int32_t>((twiceCentre - 1) / (2 * static_cast<int64_t>(destLength)));
 }
 
-// 0x00RRGGBB of a 5-6-5 pixel, the low bits of each channel filled from its
-// high bits, as the system's DIB conversion fills them.
-constexpr uint32_t Xrgb8888From565(uint16_t pixel) {
-  const uint32_t red = pixel >> 11;
-  const uint32_t green = (pixel >> 5) & 0x3Fu;
-  const uint32_t blue = pixel & 0x1Fu;
-  return ((red << 3 | red >> 2) << 16) | ((green << 2 | green >> 4) << 8) | (blue << 3 | blue >> 2);
-}
-
 // True when a frame of this size can be enlarged over the screen: not empty
 // and not larger than the screen in either direction (a shrinking StretchBlt
 // mixes pixels, which this does not copy).

@@ -1,5 +1,6 @@
-// Pixel formats the saver works in and plain views over pixel memory, so the
-// core can read a snapshot and write a frame without any platform object.
+// Pixel formats the saver works in, the conversions between 5-6-5 and 32-bit
+// XRGB, and plain views over pixel memory, so the core can read a snapshot
+// and write a frame without any platform object.
 #pragma once
 
 #include <cstddef>
@@ -13,6 +14,21 @@ enum class PixelFormat {
 };
 
 constexpr int32_t BytesPerPixel(PixelFormat format) { return format == PixelFormat::pf8bit ? 1 : 2; }
+
+// 0x00RRGGBB of a 5-6-5 pixel, the low bits of each channel filled from its
+// high bits, as the system's DIB conversion fills them.
+constexpr uint32_t Xrgb8888From565(uint16_t pixel) {
+  const uint32_t red = pixel >> 11;
+  const uint32_t green = (pixel >> 5) & 0x3Fu;
+  const uint32_t blue = pixel & 0x1Fu;
+  return ((red << 3 | red >> 2) << 16) | ((green << 2 | green >> 4) << 8) | (blue << 3 | blue >> 2);
+}
+
+// The 5-6-5 pixel of 0x00RRGGBB: the top bits of each channel, what a 16-bit
+// copy of a true-colour screen keeps.
+constexpr uint16_t Rgb565FromXrgb(uint32_t pixel) {
+  return static_cast<uint16_t>(((pixel >> 8) & 0xF800u) | ((pixel >> 5) & 0x07E0u) | ((pixel >> 3) & 0x001Fu));
+}
 
 // Read-only view of the desktop snapshot. Row y starts at pixels + y * stride
 // (stride in bytes, row 0 at the top).

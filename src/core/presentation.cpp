@@ -19,10 +19,6 @@ std::vector<int32_t> StretchMap(int32_t sourceLength, int32_t destLength) {
   return map;
 }
 
-constexpr uint16_t Rgb565FromXrgb(uint32_t pixel) {
-  return static_cast<uint16_t>(((pixel >> 19) & 0x1Fu) << 11 | ((pixel >> 10) & 0x3Fu) << 5 | ((pixel >> 3) & 0x1Fu));
-}
-
 // Frame pixels x0 .. x0 + count - 1 of one frame row in the screen's format,
 // stored at `out` (which need not be aligned: a screen's rows may not be).
 template <typename Out>
@@ -70,20 +66,33 @@ void Stretch(const PresentationSetup& setup, const std::vector<int32_t>& columns
 template <typename Out>
 void Place(const PresentationSetup& setup, const FrameView& frame, int32_t left, int32_t top,
            const ScreenView& screen) {
+  const PixelRect shown{left, top, frame.width, frame.height};
+  for (const PixelRect& black : BlackAround(std::nullopt, shown, screen.width, screen.height)) {
+    for (int32_t y = black.top; y < black.top + black.height; ++y) {
+      std::memset(screen.pixels + y * screen.stride + black.left * std::ptrdiff_t{sizeof(Out)}, 0,
+                  static_cast<std::size_t>(black.width) * sizeof(Out));
+    }
+  }
   const int32_t x0 = std::clamp(left, 0, screen.width);
   const int32_t x1 = std::clamp(left + frame.width, x0, screen.width);
   const int32_t y0 = std::clamp(top, 0, screen.height);
   const int32_t y1 = std::clamp(top + frame.height, y0, screen.height);
-  const std::size_t rowBytes = static_cast<std::size_t>(screen.width) * sizeof(Out);
-  for (int32_t y = 0; y < screen.height; ++y) {
-    uint8_t* const out = screen.pixels + y * screen.stride;
-    if (y < y0 || y >= y1) {
-      std::memset(out, 0, rowBytes);
-      continue;
-    }
-    std::memset(out, 0, static_cast<std::size_t>(x0) * sizeof(Out));
-    ConvertRow<Out>(setup, frame.pixels + (y - top) * frame.stride, x0 - left, x1 - x0, out + x0 * sizeof(Out));
-    std::memset(out + x1 * sizeof(Out), 0, static_cast<std::size_t>(screen.width - x1) * sizeof(Out));
+  for (int32_t y = y0; y < y1; ++y) {
+    ConvertRow<Out>(setup, frame.pixels + (y - top) * frame.stride, x0 - left, x1 - x0,
+                    screen.pixels + y * screen.stride + x0 * std::ptrdiff_t{sizeof(Out)});
+  }
+}
+
+void RequireShowable(const PresentationSetup& setup) {
+  if (setup.frameFormat == PixelFormat::pf16bit && setup.screenFormat == ScreenFormat::Index8) {
+    throw std::invalid_argument("a 16-bit frame cannot be shown on a palette screen");
+  }
+}
+
+template <typename Out>
+void ConvertAt(const PresentationSetup& setup, const FrameView& frame, const ScreenView& screen) {
+  for (int32_t y = 0; y < frame.height; ++y) {
+    ConvertRow<Out>(setup, frame.pixels + y * frame.stride, 0, frame.width, screen.pixels + y * screen.stride);
   }
 }
 
@@ -99,10 +108,55 @@ void PresentAs(const PresentationSetup& setup, const std::vector<int32_t>& colum
 
 }  // namespace
 
-FramePresenter::FramePresenter(const PresentationSetup& setup) : setup_(setup) {
-  if (setup.frameFormat == PixelFormat::pf16bit && setup.screenFormat == ScreenFormat::Index8) {
-    throw std::invalid_argument("a 16-bit frame cannot be shown on a palette screen");
+std::vector<PixelRect> AreaOutside(const PixelRect& area, const PixelRect& cut) {
+  std::vector<PixelRect> pieces;
+  const auto add = [&](int32_t left, int32_t top, int32_t width, int32_t height) {
+    if (width > 0 && height > 0) pieces.push_back(PixelRect{left, top, width, height});
+  };
+  const int32_t areaRight = area.left + area.width;
+  const int32_t areaBottom = area.top + area.height;
+  const int32_t cutRight = cut.left + cut.width;
+  const int32_t cutBottom = cut.top + cut.height;
+  add(area.left, area.top, area.width, std::min(cut.top, areaBottom) - area.top);
+  const int32_t belowTop = std::max(cutBottom, area.top);
+  add(area.left, belowTop, area.width, areaBottom - belowTop);
+  const int32_t bandTop = std::max(area.top, cut.top);
+  const int32_t bandBottom = std::min(areaBottom, cutBottom);
+  if (bandBottom > bandTop) {
+    add(area.left, bandTop, std::min(cut.left, areaRight) - area.left, bandBottom - bandTop);
+    const int32_t rightStart = std::max(cutRight, area.left);
+    add(rightStart, bandTop, areaRight - rightStart, bandBottom - bandTop);
   }
+  return pieces;
+}
+
+std::vector<PixelRect> BlackAround(const std::optional<PixelRect>& last, const PixelRect& now, int32_t windowWidth,
+                                   int32_t windowHeight) {
+  const PixelRect window{0, 0, windowWidth, windowHeight};
+  if (!last) return AreaOutside(window, now);
+  // Only what lies on the window: a frame may reach past its edge.
+  std::vector<PixelRect> pieces;
+  for (const PixelRect& piece : AreaOutside(*last, now)) {
+    const int32_t left = std::max(piece.left, 0);
+    const int32_t top = std::max(piece.top, 0);
+    const int32_t right = std::min(piece.left + piece.width, windowWidth);
+    const int32_t bottom = std::min(piece.top + piece.height, windowHeight);
+    if (right > left && bottom > top) pieces.push_back(PixelRect{left, top, right - left, bottom - top});
+  }
+  return pieces;
+}
+
+void ConvertFrame(const PresentationSetup& setup, const FrameView& frame, const ScreenView& screen) {
+  RequireShowable(setup);
+  switch (setup.screenFormat) {
+    case ScreenFormat::Xrgb8888: ConvertAt<uint32_t>(setup, frame, screen); return;
+    case ScreenFormat::Rgb565: ConvertAt<uint16_t>(setup, frame, screen); return;
+    case ScreenFormat::Index8: ConvertAt<uint8_t>(setup, frame, screen); return;
+  }
+}
+
+FramePresenter::FramePresenter(const PresentationSetup& setup) : setup_(setup) {
+  RequireShowable(setup);
   if (!setup.stretched) return;
   if (setup.screenFormat == ScreenFormat::Xrgb8888 &&
       CanEnlarge(setup.frameWidth, setup.frameHeight, setup.screenWidth, setup.screenHeight)) {

@@ -50,13 +50,28 @@ struct FramePlacement {
   int32_t height = 0;
 };
 
-// A rectangle of the window, in its client coordinates: one monitor.
-struct MonitorRect {
+// A rectangle of window pixels, in the window's client coordinates.
+struct PixelRect {
   int32_t left = 0;
   int32_t top = 0;
   int32_t width = 0;
   int32_t height = 0;
 };
+
+// One monitor's rectangle of the window.
+using MonitorRect = PixelRect;
+
+// The parts of `area` that `cut` does not cover: at most four rectangles
+// (the rows above and below `cut`, then the pieces left and right of it in
+// its rows), none empty.
+std::vector<PixelRect> AreaOutside(const PixelRect& area, const PixelRect& cut);
+
+// The black around a frame shown at its own size at `now` on a window of
+// this size: everything but the frame when nothing is shown yet (`last`
+// empty), else what the last frame covered and this one does not. Every
+// shell blackens exactly these; the rest of the window is black already.
+std::vector<PixelRect> BlackAround(const std::optional<PixelRect>& last, const PixelRect& now, int32_t windowWidth,
+                                   int32_t windowHeight);
 
 // What one monitor shows: the frame at `placement`, in the monitor's own
 // coordinates, or nothing but the window's black (`black`).
@@ -77,6 +92,12 @@ struct PresentationSetup {
   // What a pf8bit frame's indices show on an Xrgb8888 or Rgb565 screen.
   XrgbPalette palette{};
 };
+
+// The frame at its own size in the screen's format of `setup` (its palette
+// for a pf8bit frame), into the top-left corner of `screen`, which is at
+// least the frame's size: the picture a shell moves into a window or hands
+// to the server to enlarge.
+void ConvertFrame(const PresentationSetup& setup, const FrameView& frame, const ScreenView& screen);
 
 // The maps of one frame size, screen size and pair of formats, made once.
 // A pf16bit frame cannot be shown on an Index8 screen (the saver works in

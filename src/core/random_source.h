@@ -1,5 +1,6 @@
-// The source of every random draw the saver makes. The Windows shell owns the
-// program's one generator and seeds it once from the clock; tests script it.
+// The source of every random draw the saver makes. The run (SaverRun) owns
+// the one generator and seeds it once, from the seed its shell takes from the
+// clock (or the command line); tests script it.
 #pragma once
 
 #include <cstdint>

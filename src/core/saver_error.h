@@ -1,6 +1,8 @@
-// The program's one error type: an exception carrying the user-visible message
-// (UTF-8, in the program's own words). The shells catch it at their boundaries
-// and show it in their error boxes.
+// The error of the core and of the Windows program: an exception carrying the
+// user-visible message (UTF-8, in the program's own words), which the Windows
+// shell catches at its boundaries and shows in its error boxes. The X11 front
+// end and the headless renderer add errors of their own for what only they
+// meet (the display and window, the command line, picture files).
 #pragma once
 
 #include <stdexcept>

@@ -1,11 +1,11 @@
-// The run's set-up steps and its frame step over the core's modules: texture
+// The run's set-up in the saver's order and its frame step over the core's modules: texture
 // build, trig tables, motion, renderer and the frame-rate count.
 #include "saver_run.h"
 
-#include <cassert>
 #include <cstring>
 
 #include "rotozoom.h"
+#include "saver_error.h"
 
 namespace rollimar {
 
@@ -20,35 +20,73 @@ SaverRun::SaverRun(const TSaverSettings& settings, const RunScreen& screen, uint
 
 SaverRun::~SaverRun() = default;
 
-TexturePath SaverRun::ChoosePath(PixelFormat snapshotFormat) {
-  path_ = ChooseTexturePath(settings_.Resample, snapshotFormat, screen_.previewing);
+bool SaverRun::NeedsWaitNotice(PixelFormat snapshotFormat) const {
+  return ChooseTexturePath(settings_.Resample, snapshotFormat, screen_.previewing) == TexturePath::Averaging;
+}
+
+void SaverRun::SetUp(const SnapshotView& snapshot) {
+  if (setUp_) throw SaverError("the run is set up already");
+  const std::ptrdiff_t stride = std::ptrdiff_t{frameWidth_} * BytesPerPixel(snapshot.format);
+  ownFrame_.assign(static_cast<std::size_t>(stride) * static_cast<std::size_t>(frameHeight_), 0);
+  frame_ = FrameView{ownFrame_.data(), stride, frameWidth_, frameHeight_, snapshot.format};
+  SetUpFrom(snapshot);
+}
+
+void SaverRun::SetUp(const SnapshotView& snapshot, const FrameView& buffer) {
+  if (setUp_) throw SaverError("the run is set up already");
+  if (buffer.pixels == nullptr || buffer.width != frameWidth_ || buffer.height != frameHeight_ ||
+      buffer.format != snapshot.format || buffer.stride < std::ptrdiff_t{frameWidth_} * BytesPerPixel(buffer.format)) {
+    throw SaverError("the frame buffer does not fit the frame");
+  }
+  ownFrame_.clear();
+  frame_ = buffer;
+  const std::size_t rowBytes = static_cast<std::size_t>(frameWidth_) * BytesPerPixel(buffer.format);
+  for (int32_t y = 0; y < frameHeight_; ++y) std::memset(frame_.pixels + y * frame_.stride, 0, rowBytes);
+  SetUpFrom(snapshot);
+}
+
+void SaverRun::SetUpFrom(const SnapshotView& snapshot) {
+  path_ = ChooseTexturePath(settings_.Resample, snapshot.format, screen_.previewing);
+  frameFormat_ = snapshot.format;
+  rollimar::BuildTexture(snapshot, path_, *texture_);
+  tables_ = FillTrigTables();
+  rollimar::InitMotion(motion_, bounds_, random_);
+  setUp_ = true;
+}
+
+void SaverRun::RequireSetUp(const char* use) const {
+  if (!setUp_) throw SaverError(std::string(use) + " needs the run set up first");
+}
+
+PixelFormat SaverRun::FrameFormat() const {
+  RequireSetUp("FrameFormat");
+  return frameFormat_;
+}
+
+TexturePath SaverRun::Path() const {
+  RequireSetUp("Path");
   return path_;
 }
 
-void SaverRun::BuildTexture(const SnapshotView& snapshot) {
-  frameFormat_ = snapshot.format;
-  rollimar::BuildTexture(snapshot, path_, *texture_);
+const FrameView& SaverRun::Frame() const {
+  RequireSetUp("Frame");
+  return frame_;
 }
 
-void SaverRun::MakeFrame() {
-  const std::ptrdiff_t stride = std::ptrdiff_t{frameWidth_} * BytesPerPixel(frameFormat_);
-  ownFrame_.assign(static_cast<std::size_t>(stride) * static_cast<std::size_t>(frameHeight_), 0);
-  frame_ = FrameView{ownFrame_.data(), stride, frameWidth_, frameHeight_, frameFormat_};
+const Texture& SaverRun::TextureUsed() const {
+  RequireSetUp("TextureUsed");
+  return *texture_;
 }
 
-void SaverRun::MakeFrame(const FrameView& buffer) {
-  assert(buffer.width == frameWidth_ && buffer.height == frameHeight_ && buffer.format == frameFormat_);
-  ownFrame_.clear();
-  frame_ = buffer;
-  const std::size_t rowBytes = static_cast<std::size_t>(frameWidth_) * BytesPerPixel(frameFormat_);
-  for (int32_t y = 0; y < frameHeight_; ++y) std::memset(frame_.pixels + y * frame_.stride, 0, rowBytes);
+const MotionState& SaverRun::Motion() const {
+  RequireSetUp("Motion");
+  return motion_;
 }
 
-void SaverRun::FillTables() { tables_ = FillTrigTables(); }
-
-void SaverRun::InitMotion() { rollimar::InitMotion(motion_, bounds_, random_); }
-
-void SaverRun::RenderFrame() { rollimar::RenderFrame(*texture_, tables_, motion_, bounds_, random_, frame_); }
+void SaverRun::RenderFrame() {
+  RequireSetUp("RenderFrame");
+  rollimar::RenderFrame(*texture_, tables_, motion_, bounds_, random_, frame_);
+}
 
 std::optional<std::string> SaverRun::FigureText() const {
   if (!settings_.ShowFPS) return std::nullopt;
@@ -56,6 +94,7 @@ std::optional<std::string> SaverRun::FigureText() const {
 }
 
 FramePlacement SaverRun::Placement() const {
+  RequireSetUp("Placement");
   if (settings_.FullScreen || screen_.previewing) {
     return FramePlacement{true, 0, 0, screen_.windowWidth, screen_.windowHeight};
   }
@@ -63,6 +102,7 @@ FramePlacement SaverRun::Placement() const {
 }
 
 std::vector<MonitorShow> SaverRun::MonitorShows() const {
+  RequireSetUp("MonitorShows");
   std::vector<MonitorShow> shows;
   const std::vector<MonitorRect> monitors =
       screen_.monitors.empty() ? std::vector<MonitorRect>{{0, 0, screen_.windowWidth, screen_.windowHeight}}
@@ -97,6 +137,7 @@ PresentationSetup SaverRun::Presentation(ScreenFormat format, const XrgbPalette&
 
 PresentationSetup SaverRun::Presentation(ScreenFormat format, int32_t width, int32_t height,
                                          const XrgbPalette& palette) const {
+  RequireSetUp("Presentation");
   PresentationSetup setup;
   setup.frameWidth = frameWidth_;
   setup.frameHeight = frameHeight_;

@@ -1,9 +1,9 @@
 // SaverRun: one run of the saver with no platform in it. Made from the
-// settings, the screen and a seed; set up in steps the shell calls in order
-// (texture path, texture from the desktop snapshot, frame buffer, tables,
-// motion); then one frame per step, the figure text, and where the frame
-// goes. A shell only captures, shows the wait notice, presents, paces and
-// listens to input.
+// settings, the screen and a seed; set up in one call from the desktop
+// snapshot (texture, frame buffer, tables, motion, in the saver's order);
+// then one frame per step, the figure text, and where the frame goes. A
+// shell only captures, shows the wait notice, presents, paces and listens to
+// input.
 #pragma once
 
 #include <cstdint>
@@ -48,22 +48,20 @@ class SaverRun {
   SaverRun(const SaverRun&) = delete;
   SaverRun& operator=(const SaverRun&) = delete;
 
-  // Set-up, in this order.
-  // 1. The texture path for a snapshot in this format. Only Averaging is
-  //    slow enough for the wait notice.
-  TexturePath ChoosePath(PixelFormat snapshotFormat);
-  // 2. The texture from the snapshot, by the chosen path. The snapshot may go
-  //    afterwards; the frame takes its pixel format.
-  void BuildTexture(const SnapshotView& snapshot);
-  // 3. The frame buffer, cleared to black: memory of the run's own, or the
-  //    shell's (a DIB section that GDI presents), which must have the frame's
-  //    size and format and outlive the run.
-  void MakeFrame();
-  void MakeFrame(const FrameView& buffer);
-  // 4. The sine and cosine tables.
-  void FillTables();
-  // 5. The motion state, its first draws from the generator.
-  void InitMotion();
+  // Whether building the texture from a snapshot in this format is slow
+  // enough for the wait notice (only the averaging pass is).
+  bool NeedsWaitNotice(PixelFormat snapshotFormat) const;
+  // The whole set-up, once: the texture from the snapshot (which may go
+  // afterwards; the frame takes its pixel format), the frame buffer cleared
+  // to black, the sine and cosine tables, and the motion state with its
+  // first draws from the generator. The frame buffer is the run's own
+  // memory, or the shell's (a DIB section that GDI presents), which must
+  // have the frame's size and the snapshot's format and outlive the run.
+  // Throws SaverError when the run is set up already or the buffer does not
+  // fit; every call below that needs the set-up throws SaverError before it.
+  void SetUp(const SnapshotView& snapshot);
+  void SetUp(const SnapshotView& snapshot, const FrameView& buffer);
+  bool IsSetUp() const noexcept { return setUp_; }
 
   // One frame into the frame buffer, the border, then the motion advance.
   void RenderFrame();
@@ -97,16 +95,21 @@ class SaverRun {
   const RunScreen& Screen() const noexcept { return screen_; }
   int32_t FrameWidth() const noexcept { return frameWidth_; }
   int32_t FrameHeight() const noexcept { return frameHeight_; }
-  // Known from BuildTexture on.
-  PixelFormat FrameFormat() const noexcept { return frameFormat_; }
-  TexturePath Path() const noexcept { return path_; }
-  const FrameView& Frame() const noexcept { return frame_; }
-  const Texture& TextureUsed() const noexcept { return *texture_; }
-  const MotionState& Motion() const noexcept { return motion_; }
+  // Known from the set-up on.
+  PixelFormat FrameFormat() const;
+  TexturePath Path() const;
+  const FrameView& Frame() const;
+  const Texture& TextureUsed() const;
+  const MotionState& Motion() const;
   const MotionBounds& Bounds() const noexcept { return bounds_; }
   const FrameRateStat& FrameRate() const noexcept { return frameRate_; }
 
  private:
+  void SetUpFrom(const SnapshotView& snapshot);
+  // Throws SaverError naming `use` when the run is not set up yet.
+  void RequireSetUp(const char* use) const;
+
+  bool setUp_ = false;
   TSaverSettings settings_;
   RunScreen screen_;
   int32_t frameWidth_;

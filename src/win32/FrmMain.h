@@ -1,22 +1,21 @@
-// TROLLIMARSaver: the window of the running saver and of the preview. It
-// captures the desktop, shows the wait notice, presents and paces the frames
-// that its SaverRun draws, and ends the saver on a key or a mouse movement.
+// TROLLIMARSaver: the window of the running saver and of the preview. Its
+// set-up captures the desktop and shows the wait notice while its SaverRun
+// sets up; its frame step has the run draw a frame, which a WindowPresenter
+// shows, on the core's FrameSchedule; its handlers end the saver on a key or
+// a mouse movement.
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <optional>
-
-#include <string>
-#include <vector>
 
 #include "app.h"
 #include "bitmap.h"
+#include "frame_schedule.h"
 #include "FrmWait.h"
 #include "handles.h"
-#include "presentation.h"
 #include "saver_run.h"
 #include "window.h"
+#include "window_presenter.h"
 
 namespace rollimar {
 
@@ -33,32 +32,16 @@ class TROLLIMARSaver : public BaseWindow<TROLLIMARSaver> {
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
  private:
-  // Where the frame is enlarged over a true-colour screen by us: one
-  // enlarged picture per monitor size, already in the screen's format;
-  // monitors of the same size show the same one.
-  struct EnlargedPicture {
-    explicit EnlargedPicture(const PresentationSetup& setup)
-        : presenter(setup), bitmap(setup.screenWidth, setup.screenHeight) {}
-    FramePresenter presenter;
-    XrgbBitmap bitmap;
-  };
-
   bool Previewing() const noexcept { return previewParent_ != nullptr; }
 
   void FormCreate();
   RunScreen PlaceWindow();
-  int CaptureDesktop(std::optional<Bitmap>& capture);
-  void BuildTexture(const Bitmap& capture);
-  void CreateFrameBitmap(const Bitmap& capture);
-  void PlanPresentation(int screenBitsPerPixel);
+  void SetUpRun(const Bitmap& capture);
   // Registers the window class and creates the window.
   void CreateParams();
   void IdleFrame();
-  void DrawFrameRate(const std::string& figure);
-  EnlargedPicture* PictureFor(int32_t width, int32_t height) const;
   void PresentFrame();
-  uint64_t ScheduledFrameStart(uint64_t nowCounts);
-  void WaitOutFrame(uint32_t frameStartTick, uint64_t frameStartCounts);
+  void WaitOutFrame();
 
   LRESULT OnSysCommand(UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT OnKeyDown(UINT message, WPARAM wParam, LPARAM lParam);
@@ -77,16 +60,12 @@ class TROLLIMARSaver : public BaseWindow<TROLLIMARSaver> {
   // The frame buffer the run draws into; the run goes first.
   std::optional<Bitmap> frameBitmap_;
   std::optional<SaverRun> run_;
-  // Monitors of the same size show the same enlarged picture.
-  std::vector<std::unique_ptr<EnlargedPicture>> pictures_;
+  std::optional<WindowPresenter> presenter_;
   UniqueFont figureFont_;
   uint32_t startTick_ = 0;
   uint64_t framesShown_ = 0;
-  // The performance counter's rate and a frame period in its counts.
-  uint64_t countsPerSecond_ = 1;
-  uint64_t periodCounts_ = 0;
-  // The performance count at which the next frame is due.
-  uint64_t nextFrameCounts_ = 0;
+  // On the performance counter, with the millisecond tick for its wrap.
+  std::optional<FrameSchedule> schedule_;
   // The window's place: the whole virtual screen (its top-left corner may
   // lie at negative coordinates), or the host's box at (0, 0).
   RECT windowRect_{};

@@ -237,9 +237,8 @@ std::string SystemErrorText(DWORD code) {
   return ToUtf8(text);
 }
 
-SystemCallError::SystemCallError(DWORD code, std::source_location where)
-    : SaverError(SystemErrorText(code)), code_(code), where_(where) {}
+SystemCallError::SystemCallError(DWORD code) : SaverError(SystemErrorText(code)), code_(code) {}
 
-void ThrowLastError(std::source_location where) { throw SystemCallError(::GetLastError(), where); }
+void ThrowLastError() { throw SystemCallError(::GetLastError()); }
 
 }  // namespace rollimar

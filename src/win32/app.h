@@ -7,7 +7,6 @@
 #include <deque>
 #include <exception>
 #include <functional>
-#include <source_location>
 #include <string>
 #include <string_view>
 
@@ -100,22 +99,18 @@ UniqueFont CreateFormFont(int height, int dpi = ScreenDpi());
 std::string SystemErrorText(DWORD code);
 
 // A failed system call: the system's message for its error code, as the user
-// sees it, and where in our code the call was made, for whoever debugs it.
+// sees it in the error box, and the code.
 class SystemCallError : public SaverError {
  public:
-  SystemCallError(DWORD code, std::source_location where);
+  explicit SystemCallError(DWORD code);
 
   DWORD code() const noexcept { return code_; }
-  // The function, file and line of the failed call.
-  const std::source_location& where() const noexcept { return where_; }
 
  private:
   DWORD code_;
-  std::source_location where_;
 };
 
-// Throws SystemCallError with the code of GetLastError() and the place of the
-// caller.
-[[noreturn]] void ThrowLastError(std::source_location where = std::source_location::current());
+// Throws SystemCallError with the code of GetLastError().
+[[noreturn]] void ThrowLastError();
 
 }  // namespace rollimar

@@ -77,10 +77,6 @@ ImagePtr ReadImage(Display* display, Drawable drawable, int x, int y, int width,
   return ImagePtr(image);
 }
 
-uint16_t Rgb565FromXrgb(uint32_t pixel) {
-  return static_cast<uint16_t>(((pixel >> 8) & 0xF800u) | ((pixel >> 5) & 0x07E0u) | ((pixel >> 3) & 0x001Fu));
-}
-
 }  // namespace
 
 std::string FindImageHelper() {

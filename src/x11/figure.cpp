@@ -8,13 +8,13 @@
 
 namespace rollimar::x11 {
 
-namespace {
-constexpr int32_t kFigureLeft = 2;
-constexpr int32_t kFigureTop = 2;
-}  // namespace
-
-FigureDrawer::FigureDrawer(Display* display, Window window, uint16_t white, uint16_t black)
-    : display_(display), window_(window), white_(white), black_(black) {
+FigureDrawer::FigureDrawer(Display* display, Window window, PixelFormat format)
+    : display_(display),
+      window_(window),
+      cell_(format == PixelFormat::pf8bit ? static_cast<uint16_t>(WhitePixel(display, DefaultScreen(display)))
+                                          : Rgb565FromXrgb(kFigureCellXrgb)),
+      ink_(format == PixelFormat::pf8bit ? static_cast<uint16_t>(BlackPixel(display, DefaultScreen(display)))
+                                         : Rgb565FromXrgb(kFigureInkXrgb)) {
   font_ = XLoadQueryFont(display_, "fixed");
   if (font_ == nullptr) std::fprintf(stderr, "rollimar: the server has no font \"fixed\"; no frame-rate figure\n");
 }
@@ -25,26 +25,27 @@ FigureDrawer::~FigureDrawer() {
 
 void FigureDrawer::Rasterize(const std::string& text) {
   text_ = text;
-  width_ = XTextWidth(font_, text.c_str(), static_cast<int>(text.size()));
-  height_ = font_->ascent + font_->descent;
-  ink_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), 0);
-  if (width_ <= 0 || height_ <= 0) return;
-  UniquePixmap pixmap(
-      display_, XCreatePixmap(display_, window_, static_cast<unsigned>(width_), static_cast<unsigned>(height_), 1));
+  const int32_t width = XTextWidth(font_, text.c_str(), static_cast<int>(text.size()));
+  const int32_t height = font_->ascent + font_->descent;
+  mask_ = FigureMask{std::max(width, 0), std::max(height, 0), {}};
+  mask_.ink.assign(static_cast<std::size_t>(mask_.width) * static_cast<std::size_t>(mask_.height), 0);
+  if (width <= 0 || height <= 0) return;
+  UniquePixmap pixmap(display_,
+                      XCreatePixmap(display_, window_, static_cast<unsigned>(width), static_cast<unsigned>(height), 1));
   XGCValues values{};
   values.font = font_->fid;
   values.foreground = 0;
   values.background = 0;
   UniqueGc gc(display_, XCreateGC(display_, pixmap.get(), GCFont | GCForeground | GCBackground, &values));
-  XFillRectangle(display_, pixmap.get(), gc.get(), 0, 0, static_cast<unsigned>(width_), static_cast<unsigned>(height_));
+  XFillRectangle(display_, pixmap.get(), gc.get(), 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height));
   XSetForeground(display_, gc.get(), 1);
   XDrawString(display_, pixmap.get(), gc.get(), 0, font_->ascent, text.c_str(), static_cast<int>(text.size()));
-  ImagePtr image(XGetImage(display_, pixmap.get(), 0, 0, static_cast<unsigned>(width_), static_cast<unsigned>(height_),
-                           1, XYPixmap));
+  ImagePtr image(XGetImage(display_, pixmap.get(), 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), 1,
+                           XYPixmap));
   if (!image) return;
-  for (int32_t y = 0; y < height_; ++y) {
-    for (int32_t x = 0; x < width_; ++x) {
-      ink_[static_cast<std::size_t>(y * width_ + x)] = XGetPixel(image.get(), x, y) != 0 ? 1 : 0;
+  for (int32_t y = 0; y < height; ++y) {
+    for (int32_t x = 0; x < width; ++x) {
+      mask_.ink[static_cast<std::size_t>(y * width + x)] = XGetPixel(image.get(), x, y) != 0 ? 1 : 0;
     }
   }
 }
@@ -52,19 +53,7 @@ void FigureDrawer::Rasterize(const std::string& text) {
 void FigureDrawer::Draw(const std::string& text, const FrameView& frame) {
   if (font_ == nullptr) return;
   if (text != text_) Rasterize(text);
-  const int32_t rows = std::min(height_, frame.height - kFigureTop);
-  const int32_t columns = std::min(width_, frame.width - kFigureLeft);
-  for (int32_t y = 0; y < rows; ++y) {
-    uint8_t* out = frame.pixels + (kFigureTop + y) * frame.stride;
-    for (int32_t x = 0; x < columns; ++x) {
-      const uint16_t value = ink_[static_cast<std::size_t>(y * width_ + x)] != 0 ? black_ : white_;
-      if (frame.format == PixelFormat::pf8bit) {
-        out[kFigureLeft + x] = static_cast<uint8_t>(value);
-      } else {
-        std::memcpy(out + 2 * (kFigureLeft + x), &value, sizeof value);
-      }
-    }
-  }
+  DrawFigure(mask_, ink_, cell_, frame);
 }
 
 }  // namespace rollimar::x11

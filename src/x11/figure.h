@@ -1,6 +1,5 @@
-// The frame-rate figure drawn into the frame at (2, 2) before it is shown,
-// so that it is stretched with the frame or travels with it: dark text on an
-// opaque white cell in the server's "fixed" font.
+// The frame-rate figure in the server's "fixed" font, put into the frame
+// where and as the core's frame_figure.h says.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -9,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "frame_figure.h"
 #include "pixel_format.h"
 #include "x_handles.h"
 
@@ -16,8 +16,9 @@ namespace rollimar::x11 {
 
 class FigureDrawer {
  public:
-  // `white` and `black` are the frame's pixel values for the cell and the text.
-  FigureDrawer(Display* display, Window window, uint16_t white, uint16_t black);
+  // For frames in `format`: a pf8bit frame holds the server's own pixels of
+  // the default colour map, so the cell and the text take its white and black.
+  FigureDrawer(Display* display, Window window, PixelFormat format);
   ~FigureDrawer();
   FigureDrawer(const FigureDrawer&) = delete;
   FigureDrawer& operator=(const FigureDrawer&) = delete;
@@ -31,13 +32,11 @@ class FigureDrawer {
 
   Display* display_;
   Window window_;
-  uint16_t white_;
-  uint16_t black_;
+  uint16_t cell_;
+  uint16_t ink_;
   XFontStruct* font_ = nullptr;
   std::string text_;
-  int32_t width_ = 0;
-  int32_t height_ = 0;
-  std::vector<uint8_t> ink_;  // 1 where the text is drawn
+  FigureMask mask_;
 };
 
 }  // namespace rollimar::x11

@@ -14,10 +14,11 @@
 
 #include "capture.h"
 #include "figure.h"
+#include "frame_schedule.h"
 #include "options.h"
 #include "pacing.h"
 #include "presenter.h"
-#include "saver_core.h"
+#include "saver_run.h"
 #include "stop_signal.h"
 #include "target.h"
 #include "x_errors.h"
@@ -91,12 +92,13 @@ int RunSaver(const Options& options) {
   Desktop desktop = CaptureDesktop(d, target, StopRequested);
   if (StopRequested()) return 0;
 
-  SaverCore core(options.settings, target.width, target.height, desktop.snapshot.View(),
-                 options.seed.value_or(SeedFromClock()));
+  SaverRun run(options.settings, RunScreen{target.width, target.height, target.width, target.height, false},
+               options.seed.value_or(SeedFromClock()));
+  run.SetUp(desktop.snapshot.View());
   desktop.snapshot = Snapshot{};
   ShowOwnWindow(d, target);
 
-  auto presenter = std::make_unique<Presenter>(d, target, core.Presentation(target.format.screen));
+  auto presenter = std::make_unique<Presenter>(d, target, run.Presentation(target.format.screen));
   if (options.verbose) {
     const TSaverSettings& settings = options.settings;
     std::fprintf(stderr,
@@ -106,36 +108,36 @@ int RunSaver(const Options& options) {
                  settings.FullScreen ? "full screen" : "windowed", settings.Resample ? "resample" : "no resample",
                  settings.ShowFPS ? ", figure" : "", presenter->Description().c_str());
   }
-  const int screen = DefaultScreen(d);
-  const bool palette = core.FrameFormat() == PixelFormat::pf8bit;
-  FigureDrawer figure(d, target.window, palette ? static_cast<uint16_t>(WhitePixel(d, screen)) : uint16_t{0xFFFF},
-                      palette ? static_cast<uint16_t>(BlackPixel(d, screen)) : uint16_t{0});
-  FramePacer pacer(core.FramePeriod());
+  FigureDrawer figure(d, target.window, run.FrameFormat());
+  FrameSchedule schedule(FramePeriodMs(run.Settings().FPS), kMonotonicCountsPerSecond);
 
   for (int64_t drawn = 0; !StopRequested() && (!options.frames || drawn < *options.frames); ++drawn) {
+    schedule.BeginFrame(MonotonicNs(), MonotonicMs());
     const EventOutcome events = TakeEvents(d, target, *presenter);
     if (events.end) break;
     if (events.resized) {
       target.width = events.width;
       target.height = events.height;
-      core.Resize(target.width, target.height);
+      run.Resize(target.width, target.height);
       presenter.reset();
-      presenter = std::make_unique<Presenter>(d, target, core.Presentation(target.format.screen));
+      presenter = std::make_unique<Presenter>(d, target, run.Presentation(target.format.screen));
       if (options.verbose) {
         std::fprintf(stderr, "rollimar: window now %dx%d; %s\n", target.width, target.height,
                      presenter->Description().c_str());
       }
     }
     const uint32_t start = MonotonicMs();
-    const FrameView& frame = core.RenderFrame();
-    if (const auto text = core.FigureText()) figure.Draw(*text, frame);
-    presenter->Present(frame, core.Placement());
+    run.RenderFrame();
+    const FrameView& frame = run.Frame();
+    if (const auto text = run.FigureText()) figure.Draw(*text, frame);
+    presenter->Present(frame, run.Placement());
     // The server has taken the frame (and is done with the shared image)
     // before the next one is drawn into it.
     XSync(d, False);
-    core.CountFrame(start, MonotonicMs());
+    run.CountFrame(start, MonotonicMs());
     if (options.frames && drawn + 1 == *options.frames) break;
-    pacer.WaitForNextFrame();
+    const uint64_t frameEnd = schedule.FrameEnd();
+    while (!StopRequested() && MonotonicNs() < frameEnd) SleepUntil(frameEnd);
   }
   // The window may be gone already: what is freed on it may fail quietly.
   ErrorTrap trap(d);

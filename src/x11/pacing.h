@@ -1,29 +1,24 @@
-// Frame pacing on the monotonic clock: each frame ends at an absolute
-// deadline one frame period after the last one, reached by sleeping (no busy
-// wait), so the rate does not drift with the time each frame takes.
+// The clock the X11 front end paces its frames by: the monotonic clock, read
+// in nanoseconds as the fine count of the core's FrameSchedule and in
+// milliseconds as its tick and the frame-rate count, and a sleep (no busy
+// wait) to the schedule's end of a frame.
 #pragma once
-
-#include <time.h>
 
 #include <cstdint>
 
 namespace rollimar::x11 {
 
-// Milliseconds of the monotonic clock, as the frame-rate count takes them.
+inline constexpr uint64_t kMonotonicCountsPerSecond = 1'000'000'000u;
+
+uint64_t MonotonicNs();
+// The same clock in milliseconds, wrapping like a tick count.
 uint32_t MonotonicMs();
 
-class FramePacer {
- public:
-  explicit FramePacer(uint32_t periodMs);
+// Sleeps until the monotonic clock reads `deadlineNs`; at once when it has
+// passed. A signal cuts the sleep short (the caller looks at its flag).
+void SleepUntil(uint64_t deadlineNs);
 
-  // Sleeps until the end of the current frame's period. A signal cuts the
-  // sleep short (the caller looks at its flag); a frame that overran its
-  // period starts the next one at once, without trying to catch up.
-  void WaitForNextFrame();
-
- private:
-  long periodNs_;
-  timespec deadline_{};
-};
+// A seed from the clock, different on every start.
+uint32_t SeedFromClock();
 
 }  // namespace rollimar::x11

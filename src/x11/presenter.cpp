@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 #include <cstdlib>
 #include <cstring>
 
@@ -22,10 +23,6 @@ bool ServerSharesMemory(Display* display) {
   // Shared images are laid out in our byte order; the server must read them so.
   return XShmQueryExtension(display) && ImageByteOrder(display) == LSBFirst;
 }
-
-// The server enlarges from a pixmap of plain 24-bit colour under a 32-bit
-// window, so RENDER makes the window's pixels opaque.
-int FramePixmapDepth(const VisualFormat& format) { return format.depth == 32 ? 24 : format.depth; }
 
 constexpr uint32_t kOpaque = 0xFF000000u;
 
@@ -94,12 +91,7 @@ Presenter::Presenter(Display* display, const Target& target, const PresentationS
       black_(windowHasAlpha_ ? kOpaque : BlackPixel(display, DefaultScreen(display))) {
   XSetForeground(display_, gc_.get(), black_);
   XSetGraphicsExposures(display_, gc_.get(), False);
-  PresentationSetup atFrameSize = setup;
-  atFrameSize.screenWidth = setup.frameWidth;
-  atFrameSize.screenHeight = setup.frameHeight;
-  atFrameSize.stretched = true;
   if (!setup.stretched) {
-    converter_.emplace(atFrameSize);
     image_ = std::make_unique<ImageBuffer>(display, target.visual, target.format, target.format.depth, setup.frameWidth,
                                            setup.frameHeight, sharedMemory_);
     return;
@@ -108,14 +100,13 @@ Presenter::Presenter(Display* display, const Target& target, const PresentationS
   // indices through colours and back.
   serverEnlarger_ = ServerEnlarger::Make(display, target, setup.frameWidth, setup.frameHeight);
   if (serverEnlarger_) {
-    converter_.emplace(atFrameSize);
     image_ = std::make_unique<ImageBuffer>(display, target.visual, target.format, FramePixmapDepth(target.format),
                                            setup.frameWidth, setup.frameHeight, sharedMemory_);
     frameGc_ = UniqueGc(display, XCreateGC(display, serverEnlarger_->FramePixmap(), 0, nullptr));
     scaling_ = Scaling::Server;
     return;
   }
-  converter_.emplace(setup);
+  enlarger_.emplace(setup);
   image_ = std::make_unique<ImageBuffer>(display, target.visual, target.format, target.format.depth, setup.screenWidth,
                                          setup.screenHeight, sharedMemory_);
   scaling_ = Scaling::Client;
@@ -133,37 +124,13 @@ std::string Presenter::Description() const {
   return text;
 }
 
-void Presenter::FillBlackAround(const Rect& now) {
-  if (!lastPlace_) {
-    XFillRectangle(display_, window_, gc_.get(), 0, 0, static_cast<unsigned>(setup_.screenWidth),
-                   static_cast<unsigned>(setup_.screenHeight));
-    return;
+void Presenter::FillBlackAround(const PixelRect& now) {
+  std::vector<XRectangle> pieces;
+  for (const PixelRect& piece : BlackAround(lastPlace_, now, setup_.screenWidth, setup_.screenHeight)) {
+    pieces.push_back(XRectangle{static_cast<short>(piece.left), static_cast<short>(piece.top),
+                                static_cast<unsigned short>(piece.width), static_cast<unsigned short>(piece.height)});
   }
-  // What the last frame covered and this one does not.
-  const Rect& old = *lastPlace_;
-  const int32_t oldRight = old.x + old.width;
-  const int32_t oldBottom = old.y + old.height;
-  const int32_t nowRight = now.x + now.width;
-  const int32_t nowBottom = now.y + now.height;
-  XRectangle pieces[4];
-  int count = 0;
-  const auto add = [&](int32_t x, int32_t y, int32_t width, int32_t height) {
-    if (width > 0 && height > 0) {
-      pieces[count++] = XRectangle{static_cast<short>(x), static_cast<short>(y), static_cast<unsigned short>(width),
-                                   static_cast<unsigned short>(height)};
-    }
-  };
-  const int32_t bandTop = std::max(old.y, now.y);
-  const int32_t bandBottom = std::min(oldBottom, nowBottom);
-  add(old.x, old.y, old.width, std::min(now.y, oldBottom) - old.y);
-  const int32_t belowTop = std::max(nowBottom, old.y);
-  add(old.x, belowTop, old.width, oldBottom - belowTop);
-  if (bandBottom > bandTop) {
-    add(old.x, bandTop, std::min(now.x, oldRight) - old.x, bandBottom - bandTop);
-    const int32_t rightStart = std::max(nowRight, old.x);
-    add(rightStart, bandTop, oldRight - rightStart, bandBottom - bandTop);
-  }
-  if (count > 0) XFillRectangles(display_, window_, gc_.get(), pieces, count);
+  if (!pieces.empty()) XFillRectangles(display_, window_, gc_.get(), pieces.data(), static_cast<int>(pieces.size()));
 }
 
 void Presenter::MakeOpaque(int32_t width, int32_t height) const {
@@ -183,21 +150,21 @@ void Presenter::MakeOpaque(int32_t width, int32_t height) const {
 void Presenter::Present(const FrameView& frame, const FramePlacement& placement) {
   const ScreenView view = image_->View();
   if (!setup_.stretched) {
-    converter_->Present(frame, FramePlacement{true, 0, 0, frame.width, frame.height}, view);
+    ConvertFrame(setup_, frame, view);
     MakeOpaque(frame.width, frame.height);
-    const Rect now{placement.left, placement.top, frame.width, frame.height};
+    const PixelRect now{placement.left, placement.top, frame.width, frame.height};
     FillBlackAround(now);
-    image_->Put(window_, gc_.get(), 0, 0, now.x, now.y, now.width, now.height);
+    image_->Put(window_, gc_.get(), 0, 0, now.left, now.top, now.width, now.height);
     lastPlace_ = now;
     return;
   }
   if (scaling_ == Scaling::Server) {
-    converter_->Present(frame, FramePlacement{true, 0, 0, frame.width, frame.height}, view);
+    ConvertFrame(setup_, frame, view);
     image_->Put(serverEnlarger_->FramePixmap(), frameGc_.get(), 0, 0, 0, 0, frame.width, frame.height);
     serverEnlarger_->Enlarge();
     return;
   }
-  converter_->Present(frame, placement, view);
+  enlarger_->Present(frame, placement, view);
   MakeOpaque(setup_.screenWidth, setup_.screenHeight);
   image_->Put(window_, gc_.get(), 0, 0, 0, 0, setup_.screenWidth, setup_.screenHeight);
 }

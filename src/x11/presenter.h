@@ -61,10 +61,7 @@ class Presenter {
   std::string Description() const;
 
  private:
-  struct Rect {
-    int32_t x, y, width, height;
-  };
-  void FillBlackAround(const Rect& now);
+  void FillBlackAround(const PixelRect& now);
 
   // A 32-bit window carries alpha: what we put there is made opaque.
   void MakeOpaque(int32_t width, int32_t height) const;
@@ -78,12 +75,12 @@ class Presenter {
   UniqueGc frameGc_;  // for the frame pixmap the server enlarges from
   unsigned long black_;
   Scaling scaling_ = Scaling::Unstretched;
-  // The frame in the screen's format at its own size (RENDER and windowed),
-  // or the whole window (our own enlarging).
-  std::optional<FramePresenter> converter_;
+  // Our own enlarging over the whole window; the other ways convert the
+  // frame at its own size.
+  std::optional<FramePresenter> enlarger_;
   std::unique_ptr<ImageBuffer> image_;
   std::unique_ptr<ServerEnlarger> serverEnlarger_;
-  std::optional<Rect> lastPlace_;
+  std::optional<PixelRect> lastPlace_;
 };
 
 }  // namespace rollimar::x11

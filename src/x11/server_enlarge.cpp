@@ -26,8 +26,6 @@ XRenderPictFormat* PixmapPictureFormat(Display* display, const Target& target) {
   return XRenderFindVisualFormat(display, target.visual);
 }
 
-int PixmapDepth(const VisualFormat& format) { return format.depth == 32 ? 24 : format.depth; }
-
 UniquePicture StripPicture(Display* display, Pixmap pixmap, XRenderPictFormat* format, const AxisPlan& columns,
                            const Strip& column, const AxisPlan& rows, const Strip& row) {
   UniquePicture picture(display, XRenderCreatePicture(display, pixmap, format, 0, nullptr));
@@ -77,7 +75,7 @@ AxisMatch Check(Display* display, const Target& target, int32_t frameWidth, int3
   AxisMatch match;
   XRenderPictFormat* format = PixmapPictureFormat(display, target);
   if (format == nullptr) return match;
-  const auto depth = static_cast<unsigned>(PixmapDepth(target.format));
+  const auto depth = static_cast<unsigned>(FramePixmapDepth(target.format));
   ErrorTrap trap(display);
   ImageBuffer pattern(display, target.visual, target.format, static_cast<int>(depth), frameWidth, frameHeight, false);
   const ScreenView view = pattern.View();
@@ -175,9 +173,9 @@ std::unique_ptr<ServerEnlarger> ServerEnlarger::Make(Display* display, const Tar
   XRenderPictFormat* windowFormat = XRenderFindVisualFormat(display, target.visual);
   if (pixmapFormat == nullptr || windowFormat == nullptr) return nullptr;
   ErrorTrap trap(display);
-  enlarger->pixmap_ = UniquePixmap(
-      display, XCreatePixmap(display, target.window, static_cast<unsigned>(frameWidth),
-                             static_cast<unsigned>(frameHeight), static_cast<unsigned>(PixmapDepth(target.format))));
+  enlarger->pixmap_ = UniquePixmap(display, XCreatePixmap(display, target.window, static_cast<unsigned>(frameWidth),
+                                                          static_cast<unsigned>(frameHeight),
+                                                          static_cast<unsigned>(FramePixmapDepth(target.format))));
   for (const Strip& row : enlarger->rows_.strips) {
     for (const Strip& column : enlarger->columns_.strips) {
       enlarger->pictures_.push_back(StripPicture(display, enlarger->pixmap_.get(), pixmapFormat, enlarger->columns_,

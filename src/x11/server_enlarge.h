@@ -18,6 +18,11 @@
 
 namespace rollimar::x11 {
 
+// The depth of the frame pixmap the server enlarges from: plain 24-bit
+// colour under a 32-bit window (which carries alpha), so RENDER makes the
+// window's pixels opaque; the window's own depth otherwise.
+constexpr int FramePixmapDepth(const VisualFormat& format) { return format.depth == 32 ? 24 : format.depth; }
+
 // One strip of window pixels along an axis and the 16.16 source position
 // its first pixel starts from.
 struct Strip {

@@ -1,71 +1,29 @@
-// Buffers for the enlarging tests: a 5-6-5 frame of random pixels and a
-// screen buffer filled with noise beforehand, both with padding after every
-// row, the screen optionally starting off a 32-byte boundary, so that pixels
-// the enlarging must leave alone are compared too.
+// Buffers and sizes for the enlarging tests: a 5-6-5 frame of random pixels
+// and a screen buffer filled with noise beforehand, both padded pixel
+// buffers, the screen optionally starting off a 32-byte boundary, so that
+// pixels the enlarging must leave alone are compared too.
 #pragma once
 
-#include <cstdint>
 #include <cstddef>
-#include <cstring>
+#include <cstdint>
 #include <random>
 #include <vector>
 
 #include "enlarge.h"
+#include "pixel_buffer.h"
 
 namespace rollimar {
 
-struct EnlargeFrame {
-  EnlargeFrame(int32_t width, int32_t height, std::mt19937& random)
-      : bytes(static_cast<std::size_t>(2 * width + 6) * height) {
-    for (uint8_t& byte : bytes) byte = static_cast<uint8_t>(random());
-    view = FrameView{bytes.data(), 2 * width + 6, width, height, PixelFormat::pf16bit};
-  }
-  uint16_t Pixel(int32_t x, int32_t y) const {
-    uint16_t pixel;
-    std::memcpy(&pixel, bytes.data() + y * view.stride + 2 * x, sizeof pixel);
-    return pixel;
-  }
-  std::vector<uint8_t> bytes;
-  FrameView view;
-};
+// A 5-6-5 frame of random pixels, six bytes of padding after each row.
+inline PixelBuffer EnlargeFrame(int32_t width, int32_t height, std::mt19937& random) {
+  return PixelBuffer::Noise(width, height, 2, 6, random);
+}
 
-struct EnlargeScreen {
-  static constexpr int32_t kPadPixels = 3;
-
-  // `offset` bytes before the first pixel (a multiple of 4).
-  EnlargeScreen(int32_t width, int32_t height, std::size_t offset, std::mt19937& random)
-      : offset(offset), words(offset / 4 + static_cast<std::size_t>(width + kPadPixels) * height) {
-    for (uint32_t& word : words) word = static_cast<uint32_t>(random());
-    view = XrgbView{reinterpret_cast<uint8_t*>(words.data()) + offset,
-                    4 * static_cast<std::ptrdiff_t>(width + kPadPixels), width, height};
-  }
-  EnlargeScreen(const EnlargeScreen& other) : offset(other.offset), words(other.words), view(other.view) {
-    view.pixels = reinterpret_cast<uint8_t*>(words.data()) + offset;
-  }
-  EnlargeScreen& operator=(const EnlargeScreen&) = delete;
-
-  uint32_t At(int32_t x, int32_t y) const { return words[Index(x, y)]; }
-
-  // True when every word around the pixels (before them and the padding of
-  // every row) is as in `before`.
-  bool OutsideUnchanged(const EnlargeScreen& before) const {
-    for (std::size_t i = 0; i < words.size(); ++i) {
-      const bool pixel =
-          i >= offset / 4 && (i - offset / 4) % (view.width + kPadPixels) < static_cast<std::size_t>(view.width);
-      if (!pixel && words[i] != before.words[i]) return false;
-    }
-    return true;
-  }
-
-  std::size_t offset;
-  std::vector<uint32_t> words;
-  XrgbView view;
-
- private:
-  std::size_t Index(int32_t x, int32_t y) const {
-    return offset / 4 + static_cast<std::size_t>(y) * (view.width + kPadPixels) + x;
-  }
-};
+// A 32-bit screen of noise, three pixels of padding after each row, starting
+// `offset` bytes (a multiple of 4) into its memory.
+inline PixelBuffer EnlargeScreen(int32_t width, int32_t height, std::size_t offset, std::mt19937& random) {
+  return PixelBuffer::Noise(width, height, 4, 12, random, offset);
+}
 
 // Frame and screen sizes of the saver, and odd ones around the paths' steps:
 // screens narrower than one block of eight pixels, single blocks, groups of

@@ -120,17 +120,18 @@ TEST(Enlarge, PortablePathMatchesThePerPixelModel) {
     SCOPED_TRACE(::testing::Message() << size.frameWidth << "x" << size.frameHeight << " over " << size.screenWidth
                                       << "x" << size.screenHeight << " offset " << size.screenOffset);
     FrameEnlarger enlarger(size.frameWidth, size.frameHeight, size.screenWidth, size.screenHeight);
-    EnlargeScreen screen(size.screenWidth, size.screenHeight, size.screenOffset, random);
-    const EnlargeScreen before = screen;
+    PixelBuffer screen = EnlargeScreen(size.screenWidth, size.screenHeight, size.screenOffset, random);
+    const PixelBuffer before = screen;
     // Two frames through one enlarger: nothing of the first may stay.
     for (int round = 0; round < 2; ++round) {
-      const EnlargeFrame frame(size.frameWidth, size.frameHeight, random);
-      enlarger.EnlargePortable(frame.view, screen.view);
+      PixelBuffer frame = EnlargeFrame(size.frameWidth, size.frameHeight, random);
+      enlarger.EnlargePortable(frame.Frame(), screen.Xrgb());
       for (int32_t y = 0; y < size.screenHeight; ++y) {
         const int32_t frameY = EnlargedSourceIndex(y, size.frameHeight, size.screenHeight);
         for (int32_t x = 0; x < size.screenWidth; ++x) {
           const int32_t frameX = EnlargedSourceIndex(x, size.frameWidth, size.screenWidth);
-          ASSERT_EQ(screen.At(x, y), Xrgb8888From565(frame.Pixel(frameX, frameY))) << "(" << x << ", " << y << ")";
+          ASSERT_EQ(screen.At(x, y), Xrgb8888From565(static_cast<uint16_t>(frame.At(frameX, frameY))))
+              << "(" << x << ", " << y << ")";
         }
       }
       ASSERT_TRUE(screen.OutsideUnchanged(before));

@@ -60,22 +60,9 @@ Texture RandomTexture(std::mt19937& random) {
 // A frame buffer with a few bytes of padding after every row, filled with
 // noise beforehand so that pixels the loops must leave alone are compared
 // too.
-struct FrameBuffer {
-  FrameBuffer(int32_t width, int32_t height, PixelFormat format, std::mt19937& random) {
-    const int32_t pixelSize = BytesPerPixel(format);
-    view.width = width;
-    view.height = height;
-    view.format = format;
-    view.stride = width * pixelSize + 6;
-    bytes.resize(static_cast<std::size_t>(view.stride) * height);
-    for (uint8_t& byte : bytes) byte = static_cast<uint8_t>(random());
-    view.pixels = bytes.data();
-  }
-  FrameBuffer(const FrameBuffer& other) : view(other.view), bytes(other.bytes) { view.pixels = bytes.data(); }
-  FrameBuffer& operator=(const FrameBuffer&) = delete;
-  FrameView view;
-  std::vector<uint8_t> bytes;
-};
+PixelBuffer FrameBuffer(int32_t width, int32_t height, PixelFormat format, std::mt19937& random) {
+  return PixelBuffer::Noise(width, height, BytesPerPixel(format), 6, random);
+}
 
 #define SKIP_WITHOUT_AVX2() \
   if (!CpuHasAvx2()) GTEST_SKIP() << "this CPU has no AVX2"
@@ -96,12 +83,12 @@ std::string FrameCaseName(const testing::TestParamInfo<FrameCase>& info) {
 
 void ExpectSameFrame(const Texture& texture, const TrigTables& tables, const MotionState& motion, const FrameCase& size,
                      std::mt19937& random) {
-  FrameBuffer portable(size.width, size.height, size.format, random);
-  FrameBuffer fast = portable;
-  DrawRotozoomPortable(texture, tables, motion, portable.view);
-  DrawRotozoomAvx2(texture, tables, motion, fast.view);
-  ASSERT_TRUE(portable.bytes == fast.bytes) << "Angle " << motion.Angle << " Zoom " << motion.Zoom << " PanRow "
-                                            << motion.PanRow << " PanCol " << motion.PanCol;
+  PixelBuffer portable = FrameBuffer(size.width, size.height, size.format, random);
+  PixelBuffer fast = portable;
+  DrawRotozoomPortable(texture, tables, motion, portable.Frame());
+  DrawRotozoomAvx2(texture, tables, motion, fast.Frame());
+  ASSERT_TRUE(portable == fast) << "Angle " << motion.Angle << " Zoom " << motion.Zoom << " PanRow " << motion.PanRow
+                                << " PanCol " << motion.PanCol;
 }
 
 TEST_P(RotozoomPaths, SameFrameForEveryState) {
@@ -250,13 +237,13 @@ void ExpectSameScreens(const EnlargeSizes& size, std::mt19937& random) {
   SCOPED_TRACE(::testing::Message() << size.frameWidth << "x" << size.frameHeight << " over " << size.screenWidth << "x"
                                     << size.screenHeight << " offset " << size.screenOffset);
   FrameEnlarger enlarger(size.frameWidth, size.frameHeight, size.screenWidth, size.screenHeight);
-  EnlargeScreen portable(size.screenWidth, size.screenHeight, size.screenOffset, random);
-  EnlargeScreen fast = portable;
+  PixelBuffer portable = EnlargeScreen(size.screenWidth, size.screenHeight, size.screenOffset, random);
+  PixelBuffer fast = portable;
   for (int round = 0; round < 3; ++round) {
-    const EnlargeFrame frame(size.frameWidth, size.frameHeight, random);
-    enlarger.EnlargePortable(frame.view, portable.view);
-    enlarger.EnlargeAvx2(frame.view, fast.view);
-    ASSERT_TRUE(portable.words == fast.words) << "frame " << round;
+    PixelBuffer frame = EnlargeFrame(size.frameWidth, size.frameHeight, random);
+    enlarger.EnlargePortable(frame.Frame(), portable.Xrgb());
+    enlarger.EnlargeAvx2(frame.Frame(), fast.Xrgb());
+    ASSERT_TRUE(portable == fast) << "frame " << round;
   }
 }
 
@@ -300,13 +287,14 @@ TEST(EnlargePaths, SameScreenForPaletteFrames) {
     SCOPED_TRACE(::testing::Message() << size.frameWidth << "x" << size.frameHeight << " over " << size.screenWidth
                                       << "x" << size.screenHeight);
     FrameEnlarger enlarger(size.frameWidth, size.frameHeight, size.screenWidth, size.screenHeight, palette);
-    EnlargeScreen portable(size.screenWidth, size.screenHeight, size.screenOffset, random);
-    EnlargeScreen fast = portable;
-    EnlargeFrame frame(size.frameWidth, size.frameHeight, random);
-    frame.view.format = PixelFormat::pf8bit;
-    enlarger.EnlargePortable(frame.view, portable.view);
-    enlarger.EnlargeAvx2(frame.view, fast.view);
-    ASSERT_TRUE(portable.words == fast.words);
+    PixelBuffer portable = EnlargeScreen(size.screenWidth, size.screenHeight, size.screenOffset, random);
+    PixelBuffer fast = portable;
+    PixelBuffer frame = EnlargeFrame(size.frameWidth, size.frameHeight, random);
+    FrameView indices = frame.Frame();
+    indices.format = PixelFormat::pf8bit;
+    enlarger.EnlargePortable(indices, portable.Xrgb());
+    enlarger.EnlargeAvx2(indices, fast.Xrgb());
+    ASSERT_TRUE(portable == fast);
   }
 }
 
@@ -315,9 +303,9 @@ TEST(FastPathDispatch, EveryChoiceGivesThePortableResult) {
   const Texture texture = RandomTexture(random);
   const TrigTables tables = FillTrigTables();
   const MotionState motion{.PanRow = -7, .PanCol = 9, .Zoom = 127, .Angle = 200};
-  const FrameBuffer blank(640, 480, PixelFormat::pf16bit, random);
-  FrameBuffer expected = blank;
-  DrawRotozoomPortable(texture, tables, motion, expected.view);
+  const PixelBuffer blank = FrameBuffer(640, 480, PixelFormat::pf16bit, random);
+  PixelBuffer expected = blank;
+  DrawRotozoomPortable(texture, tables, motion, expected.Frame());
 
   // One snapshot for the AVX2 averaging, and ones the dispatcher keeps from
   // it: blocks without pixels, and blocks too large for its division.
@@ -330,20 +318,20 @@ TEST(FastPathDispatch, EveryChoiceGivesThePortableResult) {
   std::vector<Texture> expectedTextures(snapshots.size());
   for (std::size_t i = 0; i < snapshots.size(); ++i) AverageTexturePortable(snapshots[i].view, expectedTextures[i]);
 
-  const EnlargeFrame smallFrame(400, 300, random);
+  PixelBuffer smallFrame = EnlargeFrame(400, 300, random);
   FrameEnlarger enlarger(400, 300, 1366, 768);
-  const EnlargeScreen blankScreen(1366, 768, 0, random);
-  EnlargeScreen expectedScreen = blankScreen;
-  enlarger.EnlargePortable(smallFrame.view, expectedScreen.view);
+  const PixelBuffer blankScreen = EnlargeScreen(1366, 768, 0, random);
+  PixelBuffer expectedScreen = blankScreen;
+  enlarger.EnlargePortable(smallFrame.Frame(), expectedScreen.Xrgb());
 
   // With the AVX2 paths in use here, and off in the run under the
   // environment switch.
-  EnlargeScreen screen = blankScreen;
-  enlarger.Enlarge(smallFrame.view, screen.view);
-  EXPECT_TRUE(screen.words == expectedScreen.words) << "AVX2 in use: " << UseAvx2();
-  FrameBuffer frame = blank;
-  DrawRotozoom(texture, tables, motion, frame.view);
-  EXPECT_TRUE(frame.bytes == expected.bytes) << "AVX2 in use: " << UseAvx2();
+  PixelBuffer screen = blankScreen;
+  enlarger.Enlarge(smallFrame.Frame(), screen.Xrgb());
+  EXPECT_TRUE(screen == expectedScreen) << "AVX2 in use: " << UseAvx2();
+  PixelBuffer frame = blank;
+  DrawRotozoom(texture, tables, motion, frame.Frame());
+  EXPECT_TRUE(frame == expected) << "AVX2 in use: " << UseAvx2();
   for (std::size_t i = 0; i < snapshots.size(); ++i) {
     Texture averaged;
     AverageTexture(snapshots[i].view, averaged);

@@ -8,6 +8,8 @@
 #include <optional>
 
 #include "motion.h"
+#include "random_source.h"
+#include "settings.h"
 #include "scripted_random.h"
 
 namespace rollimar {
@@ -356,6 +358,38 @@ TEST(Motion, LongRunsKeepEveryFieldInRange) {
       ASSERT_TRUE(-99 <= state.WinYFrac && state.WinYFrac <= 99) << frame;
       ASSERT_TRUE(20 <= std::abs(state.WinXSpeed) && std::abs(state.WinXSpeed) <= 180) << frame;
       ASSERT_TRUE(20 <= std::abs(state.WinYSpeed) && std::abs(state.WinYSpeed) <= 180) << frame;
+    }
+  }
+}
+
+// The windowed frame never moves more than two pixels a frame on either
+// axis, bounces included, at every frame width over screens of several
+// sizes (a screen no larger than the frame too): the frame's own two-pixel
+// black border then covers every pixel the last frame showed and this one
+// does not, which the windowed display relies on.
+TEST(Motion, WindowedFrameMovesAtMostTwoPixelsAFrame) {
+  const StoredValue& width = kStoredValues[kWidth];
+  const struct {
+    int32_t width, height;
+  } screens[] = {{640, 480}, {800, 600}, {1024, 768}, {1920, 1080}, {3840, 2160}, {700, 300}};
+  for (int32_t position = 0; position <= width.MaxPosition(); ++position) {
+    const int32_t frameWidth = width.FromPosition(position);
+    for (const auto& screen : screens) {
+      for (uint32_t seed : {1u, 2u, 3u}) {
+        SCOPED_TRACE(::testing::Message()
+                     << "frame " << frameWidth << " on " << screen.width << "x" << screen.height << " seed " << seed);
+        const MotionBounds bounds{screen.width, screen.height, frameWidth, HeightForWidth(frameWidth)};
+        SeededRandom random(seed);
+        MotionState state;
+        InitMotion(state, bounds, random);
+        for (int frame = 0; frame < 3000; ++frame) {
+          const int32_t x = state.WinX;
+          const int32_t y = state.WinY;
+          AdvanceMotion(state, bounds, random);
+          ASSERT_LE(std::abs(state.WinX - x), 2) << "frame " << frame;
+          ASSERT_LE(std::abs(state.WinY - y), 2) << "frame " << frame;
+        }
+      }
     }
   }
 }

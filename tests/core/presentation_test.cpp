@@ -9,41 +9,21 @@
 #include <vector>
 
 #include "enlarge.h"
+#include "pixel_buffer.h"
 #include "presentation.h"
 
 namespace rollimar {
 namespace {
 
-struct FrameBytes {
-  FrameBytes(int32_t width, int32_t height, PixelFormat format, std::mt19937& random)
-      : bytes(static_cast<std::size_t>(width * BytesPerPixel(format) + 3) * height) {
-    for (uint8_t& byte : bytes) byte = static_cast<uint8_t>(random());
-    view = FrameView{bytes.data(), width * BytesPerPixel(format) + 3, width, height, format};
-  }
-  uint32_t At(int32_t x, int32_t y) const {
-    const uint8_t* at = view.pixels + y * view.stride + x * BytesPerPixel(view.format);
-    return view.format == PixelFormat::pf8bit ? *at : uint32_t{at[0]} | uint32_t{at[1]} << 8;
-  }
-  std::vector<uint8_t> bytes;
-  FrameView view;
-};
+// Frames and screens with padding after every row, filled with noise so
+// that pixels left unwritten show.
+PixelBuffer NoiseFrame(int32_t width, int32_t height, PixelFormat format, std::mt19937& random) {
+  return PixelBuffer::Noise(width, height, BytesPerPixel(format), 3, random);
+}
 
-// A screen picture full of noise, so that pixels left unwritten show.
-struct ScreenBytes {
-  ScreenBytes(int32_t width, int32_t height, ScreenFormat format, std::mt19937& random)
-      : pixelSize(ScreenBytesPerPixel(format)), bytes(static_cast<std::size_t>(width * pixelSize + 5) * height) {
-    for (uint8_t& byte : bytes) byte = static_cast<uint8_t>(random());
-    view = ScreenView{bytes.data(), width * pixelSize + 5, width, height, format};
-  }
-  uint32_t At(int32_t x, int32_t y) const {
-    uint32_t value = 0;
-    std::memcpy(&value, view.pixels + y * view.stride + x * pixelSize, static_cast<std::size_t>(pixelSize));
-    return value;
-  }
-  int32_t pixelSize;
-  std::vector<uint8_t> bytes;
-  ScreenView view;
-};
+PixelBuffer NoiseScreen(int32_t width, int32_t height, ScreenFormat format, std::mt19937& random) {
+  return PixelBuffer::Noise(width, height, ScreenBytesPerPixel(format), 5, random);
+}
 
 XrgbPalette NoisePalette(std::mt19937& random) {
   XrgbPalette palette;
@@ -91,11 +71,11 @@ TEST(Presentation, StretchedScreenShowsTheMappedFramePixels) {
   const XrgbPalette palette = NoisePalette(random);
   for (const Sizes& s : kSizes) {
     for (const Pairing& p : kPairings) {
-      const FrameBytes frame(s.frameWidth, s.frameHeight, p.frame, random);
-      ScreenBytes screen(s.screenWidth, s.screenHeight, p.screen, random);
-      const std::vector<uint8_t> before = screen.bytes;
+      PixelBuffer frame = NoiseFrame(s.frameWidth, s.frameHeight, p.frame, random);
+      PixelBuffer screen = NoiseScreen(s.screenWidth, s.screenHeight, p.screen, random);
+      const PixelBuffer before = screen;
       FramePresenter presenter(SetupFor(s, p, true, palette));
-      presenter.Present(frame.view, FramePlacement{}, screen.view);
+      presenter.Present(frame.Frame(), FramePlacement{}, screen.Screen());
       for (int32_t y = 0; y < s.screenHeight; ++y) {
         const int32_t fy = EnlargedSourceIndex(y, s.frameHeight, s.screenHeight);
         for (int32_t x = 0; x < s.screenWidth; ++x) {
@@ -104,12 +84,9 @@ TEST(Presentation, StretchedScreenShowsTheMappedFramePixels) {
               << s.frameWidth << "x" << s.frameHeight << " on " << s.screenWidth << "x" << s.screenHeight << " format "
               << static_cast<int>(p.screen) << " at (" << x << ", " << y << ")";
         }
-        // The padding after each screen row is not the screen's.
-        const std::size_t rowEnd = static_cast<std::size_t>(y * screen.view.stride + s.screenWidth * screen.pixelSize);
-        ASSERT_TRUE(std::equal(screen.bytes.begin() + static_cast<std::ptrdiff_t>(rowEnd),
-                               screen.bytes.begin() + static_cast<std::ptrdiff_t>(rowEnd) + 5,
-                               before.begin() + static_cast<std::ptrdiff_t>(rowEnd)));
       }
+      // The padding after each screen row is not the screen's.
+      ASSERT_TRUE(screen.OutsideUnchanged(before));
     }
   }
 }
@@ -124,10 +101,10 @@ TEST(Presentation, WindowedScreenIsBlackAroundTheClippedFrame) {
   for (const Pairing& p : kPairings) {
     FramePresenter presenter(SetupFor(s, p, false, palette));
     for (const auto& place : places) {
-      const FrameBytes frame(s.frameWidth, s.frameHeight, p.frame, random);
-      ScreenBytes screen(s.screenWidth, s.screenHeight, p.screen, random);
-      presenter.Present(frame.view, FramePlacement{false, place.left, place.top, s.frameWidth, s.frameHeight},
-                        screen.view);
+      PixelBuffer frame = NoiseFrame(s.frameWidth, s.frameHeight, p.frame, random);
+      PixelBuffer screen = NoiseScreen(s.screenWidth, s.screenHeight, p.screen, random);
+      presenter.Present(frame.Frame(), FramePlacement{false, place.left, place.top, s.frameWidth, s.frameHeight},
+                        screen.Screen());
       for (int32_t y = 0; y < s.screenHeight; ++y) {
         for (int32_t x = 0; x < s.screenWidth; ++x) {
           const int32_t fx = x - place.left, fy = y - place.top;
@@ -143,6 +120,84 @@ TEST(Presentation, WindowedScreenIsBlackAroundTheClippedFrame) {
 TEST(Presentation, ASixteenBitFrameHasNoPaletteScreen) {
   PresentationSetup setup{400, 300, PixelFormat::pf16bit, 1024, 768, ScreenFormat::Index8, true, {}};
   EXPECT_THROW(FramePresenter{setup}, std::invalid_argument);
+}
+
+// The frame at its own size in each screen format, into a larger screen
+// whose other pixels stay as they were.
+TEST(Presentation, ConvertFrameAtItsOwnSize) {
+  std::mt19937 random(5);
+  const XrgbPalette palette = NoisePalette(random);
+  const Sizes s{23, 17, 30, 20};
+  for (const Pairing& p : kPairings) {
+    PixelBuffer frame = NoiseFrame(s.frameWidth, s.frameHeight, p.frame, random);
+    PixelBuffer screen = NoiseScreen(s.screenWidth, s.screenHeight, p.screen, random);
+    const PixelBuffer before = screen;
+    ConvertFrame(SetupFor(s, p, false, palette), frame.Frame(), screen.Screen());
+    for (int32_t y = 0; y < s.screenHeight; ++y) {
+      for (int32_t x = 0; x < s.screenWidth; ++x) {
+        const bool inside = x < s.frameWidth && y < s.frameHeight;
+        ASSERT_EQ(screen.At(x, y), inside ? Shown(frame.At(x, y), p.frame, p.screen, palette) : before.At(x, y))
+            << "format " << static_cast<int>(p.screen) << " at (" << x << ", " << y << ")";
+      }
+    }
+  }
+  PixelBuffer frame = NoiseFrame(4, 3, PixelFormat::pf16bit, random);
+  PixelBuffer screen = NoiseScreen(4, 3, ScreenFormat::Index8, random);
+  EXPECT_THROW(ConvertFrame(PresentationSetup{4, 3, PixelFormat::pf16bit, 4, 3, ScreenFormat::Index8, false, {}},
+                            frame.Frame(), screen.Screen()),
+               std::invalid_argument);
+}
+
+// The top bits of each channel; the 5-6-5 pixels' own colours come back.
+TEST(Presentation, Rgb565FromXrgbKeepsTheTopBits) {
+  const struct {
+    uint32_t xrgb;
+    uint16_t rgb565;
+  } cases[] = {{0x000000, 0x0000}, {0xFFFFFF, 0xFFFF}, {0xFF0000, 0xF800}, {0x00FF00, 0x07E0},
+               {0x0000FF, 0x001F}, {0x070307, 0x0000}, {0x080408, 0x0821}, {0xFF123456, 0x11AA}};
+  for (const auto& c : cases) EXPECT_EQ(Rgb565FromXrgb(c.xrgb), c.rgb565) << std::hex << c.xrgb;
+  for (uint32_t pixel = 0; pixel <= 0xFFFF; ++pixel) {
+    ASSERT_EQ(Rgb565FromXrgb(Xrgb8888From565(static_cast<uint16_t>(pixel))), pixel);
+  }
+}
+
+// What turns black around a frame at its own size: every pixel of the
+// window outside the frame when nothing was shown, else exactly the pixels
+// of the last place the new one does not cover, and never a pixel twice.
+TEST(Presentation, BlackAroundIsWhatTheFrameDoesNotCover) {
+  constexpr int32_t kWidth = 50, kHeight = 40;
+  const PixelRect now{12, 9, 20, 15};
+  const std::optional<PixelRect> lasts[] = {std::nullopt,
+                                            PixelRect{12, 9, 20, 15},
+                                            PixelRect{10, 7, 20, 15},
+                                            PixelRect{14, 11, 20, 15},
+                                            PixelRect{13, 7, 20, 15},
+                                            PixelRect{40, 30, 20, 15},
+                                            PixelRect{-5, -3, 20, 15},
+                                            PixelRect{0, 0, kWidth, kHeight}};
+  const auto inside = [](const PixelRect& r, int32_t x, int32_t y) {
+    return x >= r.left && x < r.left + r.width && y >= r.top && y < r.top + r.height;
+  };
+  for (const std::optional<PixelRect>& last : lasts) {
+    std::vector<int> painted(kWidth * kHeight, 0);
+    for (const PixelRect& piece : BlackAround(last, now, kWidth, kHeight)) {
+      ASSERT_GT(piece.width, 0);
+      ASSERT_GT(piece.height, 0);
+      for (int32_t y = piece.top; y < piece.top + piece.height; ++y) {
+        for (int32_t x = piece.left; x < piece.left + piece.width; ++x) {
+          ASSERT_TRUE(x >= 0 && x < kWidth && y >= 0 && y < kHeight) << x << "," << y;
+          ++painted[y * kWidth + x];
+        }
+      }
+    }
+    for (int32_t y = 0; y < kHeight; ++y) {
+      for (int32_t x = 0; x < kWidth; ++x) {
+        const bool wanted = !inside(now, x, y) && (!last || inside(*last, x, y));
+        ASSERT_EQ(painted[y * kWidth + x], wanted ? 1 : 0)
+            << "last " << (last ? last->left : -99) << "," << (last ? last->top : -99) << " pixel " << x << "," << y;
+      }
+    }
+  }
 }
 
 }  // namespace

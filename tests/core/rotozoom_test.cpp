@@ -10,6 +10,7 @@
 #include <vector>
 #include <utility>
 
+#include "pixel_buffer.h"
 #include "rotozoom.h"
 #include "scripted_random.h"
 
@@ -24,69 +25,29 @@ constexpr uint32_t TexelColumn(uint32_t colCoord) { return (colCoord >> 16) & 51
 constexpr uint16_t kMarker16 = 0xEEEE;
 constexpr uint8_t kMarker8 = 0xEE;
 
-// A frame in memory with three pixels of padding after each row but the
-// last, which ends the allocation: writes past a row show in the padding,
-// writes past the frame are reported by the sanitizers.
-class Frame {
+// A padded frame (three pixels after each row but the last, which ends the
+// allocation: writes past a row show in the padding, writes past the frame
+// are reported by the sanitizers), every place filled with a marker first.
+class Frame : public PixelBuffer {
  public:
   Frame(int32_t width, int32_t height, PixelFormat format)
-      : width_(width),
-        height_(height),
-        format_(format),
-        pixelSize_(BytesPerPixel(format)),
-        stride_((width + 3) * pixelSize_),
-        bytes_(static_cast<std::size_t>(stride_) * (height - 1) + width * pixelSize_) {
+      : PixelBuffer(width, height, format, 3 * BytesPerPixel(format)), format_(format) {
     Fill(Marker());
   }
 
-  uint16_t Marker() const { return pixelSize_ == 1 ? kMarker8 : kMarker16; }
-
-  void Fill(uint16_t value) {
-    for (std::size_t i = 0; i < bytes_.size(); i += pixelSize_) {
-      if (pixelSize_ == 1) {
-        bytes_[i] = static_cast<uint8_t>(value);
-      } else {
-        std::memcpy(&bytes_[i], &value, 2);
-      }
-    }
-  }
-
-  uint16_t Get(int32_t x, int32_t y) const { return At(y * stride_ + x * pixelSize_); }
+  uint16_t Marker() const { return format_ == PixelFormat::pf8bit ? kMarker8 : kMarker16; }
+  uint16_t Get(int32_t x, int32_t y) const { return static_cast<uint16_t>(At(x, y)); }
 
   bool PaddingUntouched() const {
-    for (int32_t y = 0; y + 1 < height_; ++y) {
-      for (int32_t x = width_; x < width_ + 3; ++x) {
-        if (Get(x, y) != Marker()) return false;
-      }
-    }
-    return true;
+    PixelBuffer marked = *this;
+    marked.Fill(Marker());
+    return OutsideUnchanged(marked);
   }
 
-  FrameView View() {
-    FrameView view;
-    view.pixels = bytes_.data();
-    view.stride = stride_;
-    view.width = width_;
-    view.height = height_;
-    view.format = format_;
-    return view;
-  }
-
-  bool operator==(const Frame& other) const { return bytes_ == other.bytes_; }
+  FrameView View() { return PixelBuffer::Frame(); }
 
  private:
-  uint16_t At(std::size_t offset) const {
-    if (pixelSize_ == 1) return bytes_[offset];
-    uint16_t value;
-    std::memcpy(&value, &bytes_[offset], 2);
-    return value;
-  }
-
-  int32_t width_, height_;
   PixelFormat format_;
-  int32_t pixelSize_;
-  int32_t stride_;
-  std::vector<uint8_t> bytes_;
 };
 
 // Texture whose texel (r, c) holds r, or c: a rendered pixel then names the

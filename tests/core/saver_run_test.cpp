@@ -1,6 +1,7 @@
-// SaverRun: its set-up steps and frames are the core's modules run in the
-// saver's order with one generator, it draws into a shell's memory when given
-// it, and it tells where the frame goes and what figure it carries.
+// SaverRun: its set-up and frames are the core's modules run in the saver's
+// order with one generator, it refuses every use before its set-up, it draws
+// into a shell's memory when given it, and it tells where the frame goes and
+// what figure it carries.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,24 +9,21 @@
 #include <string>
 #include <vector>
 
+#include "pixel_buffer.h"
 #include "rotozoom.h"
+#include "saver_error.h"
 #include "saver_run.h"
 
 namespace rollimar {
 namespace {
 
-struct Desktop {
-  Desktop(int32_t width, int32_t height, PixelFormat format) : bytes(static_cast<std::size_t>(width) * height * 2) {
-    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 2654435761u >> 13);
-    view.pixels = bytes.data();
-    view.stride = width * BytesPerPixel(format);
-    view.width = width;
-    view.height = height;
-    view.format = format;
-  }
-  std::vector<uint8_t> bytes;
-  SnapshotView view;
-};
+// A desktop snapshot of busy pixels, the same for every run of the tests.
+PixelBuffer Desktop(int32_t width, int32_t height, PixelFormat format) {
+  PixelBuffer desktop(width, height, format);
+  std::vector<uint8_t>& bytes = desktop.Bytes();
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 2654435761u >> 13);
+  return desktop;
+}
 
 TSaverSettings Settings(int32_t width, bool fullScreen, bool resample = true, bool showFps = false) {
   TSaverSettings settings = DefaultSettings();
@@ -35,14 +33,6 @@ TSaverSettings Settings(int32_t width, bool fullScreen, bool resample = true, bo
   settings.Resample = resample;
   settings.ShowFPS = showFps;
   return settings;
-}
-
-void SetUpRun(SaverRun& run, const SnapshotView& snapshot) {
-  run.ChoosePath(snapshot.format);
-  run.BuildTexture(snapshot);
-  run.MakeFrame();
-  run.FillTables();
-  run.InitMotion();
 }
 
 std::vector<uint8_t> Pixels(const FrameView& frame) {
@@ -66,15 +56,16 @@ TEST(SaverRun, FramesAreTheModulesRunInTheSaversOrder) {
                {PixelFormat::pf16bit, true, true, TexturePath::Nearest16},
                {PixelFormat::pf8bit, true, false, TexturePath::Nearest8}};
   for (const auto& c : cases) {
-    const Desktop desktop(800, 600, c.format);
+    const PixelBuffer desktop = Desktop(800, 600, c.format);
     const TSaverSettings settings = Settings(240, true, c.resample);
     SaverRun run(settings, RunScreen{800, 600, c.previewing ? 152 : 800, c.previewing ? 112 : 600, c.previewing}, 77);
-    SetUpRun(run, desktop.view);
+    EXPECT_EQ(run.NeedsWaitNotice(c.format), c.path == TexturePath::Averaging);
+    run.SetUp(desktop.Snapshot());
     ASSERT_EQ(run.Path(), c.path);
     ASSERT_EQ(run.FrameFormat(), c.format);
 
     Texture texture;
-    BuildTexture(desktop.view, c.path, texture);
+    BuildTexture(desktop.Snapshot(), c.path, texture);
     EXPECT_TRUE(run.TextureUsed().words == texture.words);
     SeededRandom random(77);
     const MotionBounds bounds{800, 600, 240, 180};
@@ -96,20 +87,16 @@ TEST(SaverRun, FramesAreTheModulesRunInTheSaversOrder) {
 // A shell's frame memory with padded rows is cleared and then drawn into; the
 // padding stays the shell's.
 TEST(SaverRun, DrawsIntoTheShellsFrameMemory) {
-  const Desktop desktop(1024, 768, PixelFormat::pf16bit);
+  const PixelBuffer desktop = Desktop(1024, 768, PixelFormat::pf16bit);
   SaverRun run(Settings(160, true), RunScreen{1024, 768, 1024, 768, false}, 5);
-  run.ChoosePath(PixelFormat::pf16bit);
-  run.BuildTexture(desktop.view);
   std::vector<uint8_t> memory(static_cast<std::size_t>(324) * 120, 0xAB);
   const FrameView buffer{memory.data(), 324, 160, 120, PixelFormat::pf16bit};
-  run.MakeFrame(buffer);
+  run.SetUp(desktop.Snapshot(), buffer);
   for (int32_t y = 0; y < 120; ++y) {
     for (int32_t x = 0; x < 324; ++x) {
       ASSERT_EQ(memory[static_cast<std::size_t>(y) * 324 + x], x < 320 ? 0 : 0xAB) << x << "," << y;
     }
   }
-  run.FillTables();
-  run.InitMotion();
   run.RenderFrame();
   EXPECT_EQ(run.Frame().pixels, memory.data());
   EXPECT_NE(memory[static_cast<std::size_t>(60) * 324 + 160], 0);
@@ -117,9 +104,9 @@ TEST(SaverRun, DrawsIntoTheShellsFrameMemory) {
 }
 
 TEST(SaverRun, PlacementFollowsFullScreenAndThePreview) {
-  const Desktop desktop(1024, 768, PixelFormat::pf16bit);
+  const PixelBuffer desktop = Desktop(1024, 768, PixelFormat::pf16bit);
   SaverRun windowed(Settings(400, false), RunScreen{1024, 768, 1024, 768, false}, 9);
-  SetUpRun(windowed, desktop.view);
+  windowed.SetUp(desktop.Snapshot());
   for (int i = 0; i < 3; ++i) windowed.RenderFrame();
   const FramePlacement place = windowed.Placement();
   EXPECT_FALSE(place.stretched);
@@ -130,7 +117,7 @@ TEST(SaverRun, PlacementFollowsFullScreenAndThePreview) {
   EXPECT_FALSE(windowed.Presentation(ScreenFormat::Xrgb8888).stretched);
 
   SaverRun full(Settings(400, true), RunScreen{1024, 768, 1024, 768, false}, 9);
-  SetUpRun(full, desktop.view);
+  full.SetUp(desktop.Snapshot());
   const FramePlacement stretched = full.Placement();
   EXPECT_TRUE(stretched.stretched);
   EXPECT_EQ(stretched.width, 1024);
@@ -139,7 +126,7 @@ TEST(SaverRun, PlacementFollowsFullScreenAndThePreview) {
   // The preview stretches over the host's box even when FullScreen is off,
   // while the motion keeps the bounds of the screen.
   SaverRun preview(Settings(400, false), RunScreen{1024, 768, 152, 112, true}, 9);
-  SetUpRun(preview, desktop.view);
+  preview.SetUp(desktop.Snapshot());
   const FramePlacement box = preview.Placement();
   EXPECT_TRUE(box.stretched);
   EXPECT_EQ(box.width, 152);
@@ -155,10 +142,10 @@ TEST(SaverRun, PlacementFollowsFullScreenAndThePreview) {
 // drifts within the primary's bounds, offset by its place in the window,
 // and the other monitor is black.
 TEST(SaverRun, MonitorShowsOfTwoMonitors) {
-  const Desktop desktop(800, 600, PixelFormat::pf16bit);
+  const PixelBuffer desktop = Desktop(800, 600, PixelFormat::pf16bit);
   const std::vector<MonitorRect> monitors{{1024, 0, 800, 600}, {0, 0, 1024, 768}};
   SaverRun full(Settings(400, true), RunScreen{800, 600, 1824, 768, false, monitors}, 3);
-  SetUpRun(full, desktop.view);
+  full.SetUp(desktop.Snapshot());
   const std::vector<MonitorShow> stretched = full.MonitorShows();
   ASSERT_EQ(stretched.size(), 2u);
   for (std::size_t i = 0; i < 2; ++i) {
@@ -171,7 +158,7 @@ TEST(SaverRun, MonitorShowsOfTwoMonitors) {
   EXPECT_EQ(full.Presentation(ScreenFormat::Xrgb8888, 1024, 768).screenHeight, 768);
 
   SaverRun windowed(Settings(400, false), RunScreen{800, 600, 1824, 768, false, monitors}, 3);
-  SetUpRun(windowed, desktop.view);
+  windowed.SetUp(desktop.Snapshot());
   EXPECT_EQ(windowed.Bounds().screenWidth, 800);
   for (int i = 0; i < 300; ++i) {
     windowed.RenderFrame();
@@ -190,9 +177,9 @@ TEST(SaverRun, MonitorShowsOfTwoMonitors) {
 
 // Without a monitor list the window is the one monitor, as in the preview.
 TEST(SaverRun, OneMonitorIsTheWindow) {
-  const Desktop desktop(1024, 768, PixelFormat::pf16bit);
+  const PixelBuffer desktop = Desktop(1024, 768, PixelFormat::pf16bit);
   SaverRun preview(Settings(400, false), RunScreen{1024, 768, 152, 112, true}, 9);
-  SetUpRun(preview, desktop.view);
+  preview.SetUp(desktop.Snapshot());
   const std::vector<MonitorShow> shows = preview.MonitorShows();
   ASSERT_EQ(shows.size(), 1u);
   EXPECT_EQ(shows[0].monitor.width, 152);
@@ -202,11 +189,11 @@ TEST(SaverRun, OneMonitorIsTheWindow) {
 }
 
 TEST(SaverRun, FigureOnlyWithShowFpsAndACountedFrame) {
-  const Desktop desktop(640, 480, PixelFormat::pf16bit);
+  const PixelBuffer desktop = Desktop(640, 480, PixelFormat::pf16bit);
   SaverRun quiet(Settings(160, true, true, false), RunScreen{640, 480, 640, 480, false}, 1);
   SaverRun shown(Settings(160, true, true, true), RunScreen{640, 480, 640, 480, false}, 1);
   for (SaverRun* run : {&quiet, &shown}) {
-    SetUpRun(*run, desktop.view);
+    run->SetUp(desktop.Snapshot());
     run->RenderFrame();
     EXPECT_EQ(run->FigureText(), std::nullopt);
     run->CountFrame(100, 100);  // within one tick: not counted
@@ -219,9 +206,9 @@ TEST(SaverRun, FigureOnlyWithShowFpsAndACountedFrame) {
 // A window that follows the screen: after a resize the frame drifts within
 // the new bounds from the next advance on.
 TEST(SaverRun, ResizeMovesTheBounds) {
-  const Desktop desktop(1920, 1080, PixelFormat::pf16bit);
+  const PixelBuffer desktop = Desktop(1920, 1080, PixelFormat::pf16bit);
   SaverRun run(Settings(320, false), RunScreen{1920, 1080, 1920, 1080, false}, 21);
-  SetUpRun(run, desktop.view);
+  run.SetUp(desktop.Snapshot());
   run.Resize(480, 400);
   EXPECT_EQ(run.Bounds().screenWidth, 480);
   EXPECT_EQ(run.Bounds().screenHeight, 400);
@@ -233,6 +220,50 @@ TEST(SaverRun, ResizeMovesTheBounds) {
     ASSERT_GE(run.Motion().WinY, 0);
     ASSERT_LE(run.Motion().WinY, 400 - 240) << i;
   }
+}
+
+// Every use that needs the set-up is refused before it, and so is a second
+// set-up or a frame buffer that does not fit the frame.
+TEST(SaverRun, RefusesUseBeforeTheSetUp) {
+  const PixelBuffer desktop = Desktop(640, 480, PixelFormat::pf16bit);
+  SaverRun run(Settings(160, false), RunScreen{640, 480, 640, 480, false}, 1);
+  EXPECT_FALSE(run.IsSetUp());
+  EXPECT_THROW(run.RenderFrame(), SaverError);
+  EXPECT_THROW(run.Placement(), SaverError);
+  EXPECT_THROW(run.MonitorShows(), SaverError);
+  EXPECT_THROW(run.Presentation(ScreenFormat::Xrgb8888), SaverError);
+  EXPECT_THROW(run.Presentation(ScreenFormat::Rgb565, 320, 240), SaverError);
+  EXPECT_THROW(run.Frame(), SaverError);
+  EXPECT_THROW(run.FrameFormat(), SaverError);
+  EXPECT_THROW(run.Path(), SaverError);
+  EXPECT_THROW(run.TextureUsed(), SaverError);
+  EXPECT_THROW(run.Motion(), SaverError);
+  try {
+    run.RenderFrame();
+  } catch (const SaverError& error) {
+    EXPECT_STREQ(error.what(), "RenderFrame needs the run set up first");
+  }
+
+  std::vector<uint8_t> memory(320u * 120u);
+  const struct {
+    int32_t width, height;
+    std::ptrdiff_t stride;
+    PixelFormat format;
+  } misfits[] = {{160, 119, 320, PixelFormat::pf16bit},
+                 {161, 120, 322, PixelFormat::pf16bit},
+                 {160, 120, 318, PixelFormat::pf16bit},
+                 {160, 120, 320, PixelFormat::pf8bit}};
+  for (const auto& m : misfits) {
+    EXPECT_THROW(run.SetUp(desktop.Snapshot(), FrameView{memory.data(), m.stride, m.width, m.height, m.format}),
+                 SaverError)
+        << m.width << "x" << m.height;
+    EXPECT_FALSE(run.IsSetUp());
+  }
+
+  run.SetUp(desktop.Snapshot());
+  EXPECT_TRUE(run.IsSetUp());
+  EXPECT_NO_THROW(run.RenderFrame());
+  EXPECT_THROW(run.SetUp(desktop.Snapshot()), SaverError);
 }
 
 }  // namespace

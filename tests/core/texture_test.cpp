@@ -3,73 +3,41 @@
 // averaging, which still write every texel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "pixel_buffer.h"
 #include "texels.h"
 #include "texture.h"
 
 namespace rollimar {
 namespace {
 
-// A snapshot in memory. Rows carry a few bytes of padding beyond the pixels,
-// except the last, which ends the allocation so that a read past it is an
-// out-of-bounds read the sanitizers report.
-class Snapshot {
+// A padded snapshot (six bytes after each row but the last, which ends the
+// allocation so that a read past it is an out-of-bounds read the sanitizers
+// report): the padding 0xFF, the pixels 0 to start with.
+class Snapshot : public PixelBuffer {
  public:
-  Snapshot(int32_t width, int32_t height, PixelFormat format)
-      : width_(width),
-        height_(height),
-        format_(format),
-        pixelSize_(BytesPerPixel(format)),
-        stride_(width * pixelSize_ + 6),
-        bytes_(static_cast<std::size_t>(stride_) * (height - 1) + width * pixelSize_, 0xFF) {
+  Snapshot(int32_t width, int32_t height, PixelFormat format) : PixelBuffer(width, height, format, 6) {
+    std::fill(Bytes().begin(), Bytes().end(), uint8_t{0xFF});
     for (int32_t y = 0; y < height; ++y) {
       for (int32_t x = 0; x < width; ++x) Set(y, x, 0);
     }
   }
 
-  void Set(int32_t y, int32_t x, uint16_t value) {
-    uint8_t* at = bytes_.data() + y * stride_ + x * pixelSize_;
-    if (pixelSize_ == 1) {
-      *at = static_cast<uint8_t>(value);
-    } else {
-      std::memcpy(at, &value, 2);
-    }
-  }
-
-  uint16_t Get(int32_t y, int32_t x) const {
-    const uint8_t* at = bytes_.data() + y * stride_ + x * pixelSize_;
-    if (pixelSize_ == 1) return *at;
-    uint16_t value;
-    std::memcpy(&value, at, 2);
-    return value;
-  }
+  void Set(int32_t y, int32_t x, uint16_t value) { PixelBuffer::Set(x, y, value); }
+  uint16_t Get(int32_t y, int32_t x) const { return static_cast<uint16_t>(At(x, y)); }
 
   template <typename F>
   void Fill(F value) {
-    for (int32_t y = 0; y < height_; ++y) {
-      for (int32_t x = 0; x < width_; ++x) Set(y, x, value(y, x));
+    for (int32_t y = 0; y < Height(); ++y) {
+      for (int32_t x = 0; x < Width(); ++x) Set(y, x, value(y, x));
     }
   }
 
-  SnapshotView View() const {
-    SnapshotView view;
-    view.pixels = bytes_.data();
-    view.stride = stride_;
-    view.width = width_;
-    view.height = height_;
-    view.format = format_;
-    return view;
-  }
-
- private:
-  int32_t width_, height_;
-  PixelFormat format_;
-  int32_t pixelSize_;
-  int32_t stride_;
-  std::vector<uint8_t> bytes_;
+  SnapshotView View() const { return PixelBuffer::Snapshot(); }
 };
 
 // Distinct-looking values so a texel taken from the wrong pixel shows. In

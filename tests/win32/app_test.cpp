@@ -1,7 +1,6 @@
 // The application layer: a handler's error reaches the error box through the
 // message loop, one box at a time and never inside a window procedure; the
-// error of a failed system call keeps the system's message and remembers
-// where in our code the call failed.
+// error of a failed system call keeps the system's message and its code.
 #include "app.h"
 
 #include <gtest/gtest.h>
@@ -16,17 +15,13 @@
 namespace rollimar {
 namespace {
 
-TEST(ThrowLastErrorTest, KeepsTheSystemsMessageAndNamesTheFailedCall) {
+TEST(ThrowLastErrorTest, KeepsTheSystemsMessageAndItsCode) {
   ::SetLastError(ERROR_ACCESS_DENIED);
-  const unsigned line = __LINE__ + 2;
   try {
     ThrowLastError();
   } catch (const SystemCallError& error) {
     EXPECT_EQ(error.what(), SystemErrorText(ERROR_ACCESS_DENIED));
     EXPECT_EQ(error.code(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
-    EXPECT_EQ(error.where().line(), line);
-    EXPECT_NE(std::string_view(error.where().function_name()).find("KeepsTheSystemsMessage"), std::string_view::npos)
-        << error.where().function_name();
     // The program entry's last-chance box takes it as the program's error.
     EXPECT_NE(dynamic_cast<const SaverError*>(&error), nullptr);
     return;

@@ -31,14 +31,12 @@ struct RgbImage {
   void Set(int32_t x, int32_t y, Rgb colour);
 };
 
-constexpr uint16_t ToRgb565(Rgb c) {
-  return static_cast<uint16_t>((c.r >> 3) << 11 | (c.g >> 2) << 5 | (c.b >> 3));
-}
-
 constexpr Rgb RgbFromXrgb(uint32_t p) {
   return {static_cast<uint8_t>(p >> 16), static_cast<uint8_t>(p >> 8), static_cast<uint8_t>(p)};
 }
 constexpr uint32_t XrgbFromRgb(Rgb c) { return uint32_t{c.r} << 16 | uint32_t{c.g} << 8 | c.b; }
+// The 5-6-5 pixel of an RGB colour, by the core's one conversion.
+constexpr uint16_t ToRgb565(Rgb c) { return Rgb565FromXrgb(XrgbFromRgb(c)); }
 
 // The palette of the simulated 8-bit display, laid out like a system palette:
 // the 20 static colours at 0-9 and 246-255 (index 0 black, which the border

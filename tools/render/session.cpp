@@ -1,4 +1,4 @@
-// The run's set-up in the saver's order, fed from a picture instead of a
+// The run set up from a picture instead of a
 // screen capture, and the screen pictures the presentation makes of a frame.
 #include "session.h"
 
@@ -42,21 +42,9 @@ Session::Session(const RgbImage& desktop, const SessionSetup& setup)
   }
   snapshot.stride = std::ptrdiff_t{desktop.width} * BytesPerPixel(setup.format);
 
-  run_.ChoosePath(setup.format);
-  run_.BuildTexture(snapshot);
-  run_.MakeFrame();
-  run_.FillTables();
-  run_.InitMotion();
+  run_.SetUp(snapshot);
 
-  const XrgbPalette palette = DisplayXrgbPalette();
-  PresentationSetup presentation = run_.Presentation(ScreenFormat::Xrgb8888, palette);
-  screenPresenter_.emplace(presentation);
-  // The frame by itself: stretched onto a screen of its own size, which is
-  // the identity map.
-  presentation.stretched = true;
-  presentation.screenWidth = run_.FrameWidth();
-  presentation.screenHeight = run_.FrameHeight();
-  ownSize_.emplace(presentation);
+  screenPresenter_.emplace(run_.Presentation(ScreenFormat::Xrgb8888, DisplayXrgbPalette()));
 }
 
 FrameRecord Session::NextFrame() {
@@ -74,18 +62,22 @@ FrameRecord Session::NextFrame() {
   return record;
 }
 
-RgbImage Session::Show(FramePresenter& presenter, int32_t width, int32_t height) {
+ScreenView Session::Screen(int32_t width, int32_t height) {
   screen_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
-  const ScreenView view{reinterpret_cast<uint8_t*>(screen_.data()), std::ptrdiff_t{width} * 4,
-                        width, height, ScreenFormat::Xrgb8888};
-  presenter.Present(run_.Frame(), run_.Placement(), view);
+  return ScreenView{reinterpret_cast<uint8_t*>(screen_.data()), std::ptrdiff_t{width} * 4, width,
+                    height, ScreenFormat::Xrgb8888};
+}
+
+RgbImage Session::FrameImage() {
+  const ScreenView view = Screen(run_.FrameWidth(), run_.FrameHeight());
+  ConvertFrame(screenPresenter_->Setup(), run_.Frame(), view);
   return FromXrgbPixels(view);
 }
 
-RgbImage Session::FrameImage() { return Show(*ownSize_, run_.FrameWidth(), run_.FrameHeight()); }
-
 RgbImage Session::ScreenImage() {
-  return Show(*screenPresenter_, run_.Screen().windowWidth, run_.Screen().windowHeight);
+  const ScreenView view = Screen(run_.Screen().windowWidth, run_.Screen().windowHeight);
+  screenPresenter_->Present(run_.Frame(), run_.Placement(), view);
+  return FromXrgbPixels(view);
 }
 
 }  // namespace rollimar

@@ -55,11 +55,11 @@ class Session {
   RgbImage ScreenImage();
 
  private:
-  RgbImage Show(FramePresenter& presenter, int32_t width, int32_t height);
+  // The screen picture's memory, black, at this size.
+  ScreenView Screen(int32_t width, int32_t height);
 
   SaverRun run_;
   int32_t framesDrawn_ = 0;
-  std::optional<FramePresenter> ownSize_;
   std::optional<FramePresenter> screenPresenter_;
   std::vector<uint32_t> screen_;
 };
