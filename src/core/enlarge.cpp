@@ -111,4 +111,10 @@ void FrameEnlarger::EnlargePortable(const FrameView& frame, const XrgbView& scre
   }
 }
 
+#if !ROLLIMAR_HAVE_AVX2
+// A build without AVX2 code: UseAvx2() never holds, and the AVX2 entry point
+// is the portable path.
+void FrameEnlarger::EnlargeAvx2(const FrameView& frame, const XrgbView& screen) { EnlargePortable(frame, screen); }
+#endif
+
 }  // namespace rollimar

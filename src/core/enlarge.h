@@ -55,10 +55,9 @@ class FrameEnlarger {
 
   // The portable path, on any CPU; the AVX2 path gives exactly its pixels.
   void EnlargePortable(const FrameView& frame, const XrgbView& screen);
-#if ROLLIMAR_HAVE_AVX2
-  // The AVX2 path; only where CpuHasAvx2() holds.
+  // The AVX2 path; only where CpuHasAvx2() holds. A build without AVX2 code
+  // runs the portable path here.
   void EnlargeAvx2(const FrameView& frame, const XrgbView& screen);
-#endif
 
  private:
   // Frame row `in` in XRGB into sourceRow_ through the palette (pf8bit).

@@ -122,4 +122,13 @@ void RenderFrame(const Texture& texture, const TrigTables& tables, MotionState& 
   AdvanceMotion(motion, bounds, random);
 }
 
+#if !ROLLIMAR_HAVE_AVX2
+// A build without AVX2 code: UseAvx2() never holds, and the AVX2 entry point
+// is the portable path.
+void DrawRotozoomAvx2(const Texture& texture, const TrigTables& tables, const MotionState& motion,
+                      const FrameView& frame) {
+  DrawRotozoomPortable(texture, tables, motion, frame);
+}
+#endif
+
 }  // namespace rollimar

@@ -58,9 +58,11 @@ int32_t ReadStoredValue(SettingsStore& store, const StoredValue& value) {
   throw SaverError(texts::TypeErrorText(value.name));
 }
 
-// Pull to the nearest limit, then down to the step (the value is positive
-// here, so truncating division gives the multiple of the step below it).
-int32_t Limit(const StoredValue& value, int32_t v) {
+}  // namespace
+
+// The value is positive once limited, so truncating division gives the
+// multiple of the step below it.
+int32_t LimitStoredValue(const StoredValue& value, int32_t v) {
   if (v < value.lowest) {
     v = value.lowest;
   } else if (v > value.highest) {
@@ -68,8 +70,6 @@ int32_t Limit(const StoredValue& value, int32_t v) {
   }
   return v / value.step * value.step;
 }
-
-}  // namespace
 
 void LoadSettings(SettingsStore& store, TSaverSettings& settings) {
   // Each field is set as soon as its value is read, so an error leaves the
@@ -79,7 +79,7 @@ void LoadSettings(SettingsStore& store, TSaverSettings& settings) {
   }
   for (std::size_t i = 0; i < kStoredValues.size(); ++i) {
     const StoredValue& value = kStoredValues[i];
-    if (!value.isBoolean) SetStoredField(settings, i, Limit(value, GetStoredField(settings, i)));
+    if (!value.isBoolean) SetStoredField(settings, i, LimitStoredValue(value, GetStoredField(settings, i)));
   }
   settings.Height = HeightForWidth(settings.Width);
 }

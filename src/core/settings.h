@@ -53,6 +53,10 @@ inline constexpr std::array<StoredValue, 6> kStoredValues = {{
 // The record LoadSettings gives when nothing is stored.
 TSaverSettings DefaultSettings();
 
+// A number as LoadSettings keeps it: pulled to the nearest limit, then down
+// to the step. Only for values that are not Booleans.
+int32_t LimitStoredValue(const StoredValue& value, int32_t v);
+
 // Frame height for a frame width: a 4:3 frame.
 constexpr int32_t HeightForWidth(int32_t width) { return width * 3 / 4; }
 

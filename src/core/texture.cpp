@@ -162,4 +162,10 @@ void AverageTexturePortable(const SnapshotView& snapshot, Texture& texture) {
   }
 }
 
+#if !ROLLIMAR_HAVE_AVX2
+// A build without AVX2 code: UseAvx2() never holds, and the AVX2 entry point
+// is the portable path.
+void AverageTextureAvx2(const SnapshotView& snapshot, Texture& texture) { AverageTexturePortable(snapshot, texture); }
+#endif
+
 }  // namespace rollimar

@@ -11,16 +11,17 @@
 #include <exception>
 #include <memory>
 #include <span>
+#include <string>
 
 #include "capture.h"
 #include "figure.h"
 #include "frame_schedule.h"
-#include "options.h"
 #include "pacing.h"
 #include "presenter.h"
 #include "saver_run.h"
 #include "stop_signal.h"
 #include "target.h"
+#include "x11_options.h"
 #include "x_errors.h"
 #include "x_handles.h"
 
@@ -162,6 +163,7 @@ int main(int argc, char** argv) {
     std::fputs(HelpText().c_str(), stdout);
     return 0;
   }
+  for (const std::string& note : options.notes) std::fprintf(stderr, "rollimar: %s\n", note.c_str());
   try {
     return RunSaver(options);
   } catch (const std::exception& error) {

@@ -11,9 +11,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "options.h"
 #include "pixel_format.h"
 #include "presentation.h"
+#include "x11_options.h"
 #include "x_handles.h"
 
 namespace rollimar::x11 {

@@ -49,8 +49,8 @@ TEST(FastPathDispatch, SnapshotsThatSuitTheAvx2Averaging) {
   }
 }
 
-#if ROLLIMAR_HAVE_AVX2
-
+// The AVX2 paths are declared in every build; the comparisons below skip on
+// a CPU (or in a build) without them.
 Texture RandomTexture(std::mt19937& random) {
   Texture texture;
   for (uint16_t& word : texture.words) word = static_cast<uint16_t>(random());
@@ -340,10 +340,9 @@ TEST(FastPathDispatch, EveryChoiceGivesThePortableResult) {
   }
 }
 
-#else
-
+#if !defined(__x86_64__) && !defined(__i386__)
+// Only x86 builds carry AVX2 code.
 TEST(CpuFeatures, BuildWithoutFastPaths) { EXPECT_FALSE(CpuHasAvx2()); }
-
 #endif
 
 }  // namespace

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Command-line tests of rollimar-render: exit codes and messages of the error
-# paths, --help, the size of what is written in each view, and that a run with
-# the same seed writes the same bytes and trace again.
+# paths, --help, the size of what is written in each view (and for a width the
+# saver steps), and that a run with the same seed writes the same bytes and
+# trace again.
 # Usage: cli_test.sh RENDER_BINARY SAMPLE_PNG WORK_DIR
 set -uo pipefail
 render=$1 sample=$2 work=$3
@@ -38,7 +39,7 @@ expect 2 "missing --desktop" --out "$out"
 expect 2 "missing --out" --desktop "$sample"
 expect 2 "unknown option '--fast'" --desktop "$sample" --out "$out" --fast
 expect 2 "for --frames" --desktop "$sample" --out "$out" --frames 0
-expect 2 "for --width" --desktop "$sample" --out "$out" --width 300
+expect 2 "for --width" --desktop "$sample" --out "$out" --width 300px
 expect 2 "for --screen" --desktop "$sample" --out "$out" --screen 640x0
 expect 2 "--seed needs a value" --desktop "$sample" --out "$out" --seed
 grep -qF -- "--help" "$work/stderr" || fail "a usage error does not point to --help"
@@ -63,6 +64,9 @@ expect 0 "" --desktop "$sample" --out "$work/win" --frames 1 --windowed --depth 
 [[ $(png_size "$work/win/frame_0000.png") == 1024x768 ]] || fail "windowed frame size"
 expect 0 "" --desktop "$sample" --out "$work/own" --frames 1 --frame-size --width 640
 [[ $(png_size "$work/own/frame_0000.png") == 640x480 ]] || fail "frame-size frame size"
+# A width off the steps is stepped like the stored setting, with a note.
+expect 0 "--width 300 taken as 240" --desktop "$sample" --out "$work/step" --frames 1 --frame-size --width 300
+[[ $(png_size "$work/step/frame_0000.png") == 240x180 ]] || fail "stepped frame size"
 
 # The same --seed gives the same bytes and trace; another gives another motion.
 for run in a b; do

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "enlarge.h"
-#include "options.h"
+#include "render_options.h"
 #include "pixels.h"
 #include "png_io.h"
 #include "rotozoom.h"
@@ -109,9 +109,8 @@ TEST(RenderOptions, UsageErrors) {
       {{"--desktop", "a", "--out", "o", "--frames", ""}, "for --frames"},
       {{"--desktop", "a", "--out", "o", "--seed", "-1"}, "for --seed"},
       {{"--desktop", "a", "--out", "o", "--seed", "4294967296"}, "for --seed"},
-      {{"--desktop", "a", "--out", "o", "--width", "170"}, "for --width"},
-      {{"--desktop", "a", "--out", "o", "--width", "80"}, "for --width"},
-      {{"--desktop", "a", "--out", "o", "--width", "720"}, "for --width"},
+      {{"--desktop", "a", "--out", "o", "--width", "400px"}, "for --width"},
+      {{"--desktop", "a", "--out", "o", "--width", ""}, "for --width"},
       {{"--desktop", "a", "--out", "o", "--screen", "0x10"}, "for --screen"},
       {{"--desktop", "a", "--out", "o", "--screen", "16385x10"}, "for --screen"},
       {{"--desktop", "a", "--out", "o", "--screen", "10x"}, "for --screen"},
@@ -130,6 +129,28 @@ TEST(RenderOptions, UsageErrors) {
       EXPECT_NE(std::string_view(e.what()).find(c.message), std::string_view::npos)
           << "got: " << e.what();
     }
+  }
+}
+
+// A width off the saver's steps or beyond its limits is taken as the stored
+// setting would be, and said so once.
+TEST(RenderOptions, WidthsAreLimitedAndSteppedWithANote) {
+  struct Case {
+    std::string_view text;
+    int32_t width;
+    std::vector<std::string> notes;
+  };
+  const std::vector<Case> cases = {
+      {"170", 160, {"--width 170 taken as 160 (160 to 640 in steps of 80)"}},
+      {"80", 160, {"--width 80 taken as 160 (160 to 640 in steps of 80)"}},
+      {"720", 640, {"--width 720 taken as 640 (160 to 640 in steps of 80)"}},
+      {"$190", 400, {}},
+      {"560", 560, {}},
+  };
+  for (const Case& c : cases) {
+    const RenderOptions o = Parse({"--desktop", "a", "--out", "o", "--width", c.text});
+    EXPECT_EQ(o.frameWidth, c.width) << c.text;
+    EXPECT_EQ(o.notes, c.notes) << c.text;
   }
 }
 

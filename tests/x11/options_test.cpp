@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "options.h"
+#include "x11_options.h"
 
 namespace rollimar::x11 {
 namespace {
@@ -52,6 +52,13 @@ TEST(X11Options, NumbersAreLimitedAndSteppedLikeStoredValues) {
     EXPECT_EQ(options.settings.Width, c.width) << c.option << " " << c.value;
     EXPECT_EQ(options.settings.Height, c.width * 3 / 4) << c.option << " " << c.value;
   }
+}
+
+TEST(X11Options, EachChangedValueGetsOneNote) {
+  EXPECT_EQ(Parse({"--width", "399", "--max-fps", "49", "--fps"}).notes,
+            (std::vector<std::string>{"--max-fps 49 taken as 45 (20 to 50 in steps of 5)",
+                                      "--width 399 taken as 320 (160 to 640 in steps of 80)"}));
+  EXPECT_TRUE(Parse({"--width", "480", "--max-fps", "$28"}).notes.empty());
 }
 
 TEST(X11Options, SwitchesSpellingsAndTheLastWordWins) {

@@ -29,6 +29,14 @@ def test_usage_errors_give_one_line_and_exit_2(args, message):
     assert result.stderr == message + "\n"
 
 
+def test_a_value_it_changes_is_noted_on_standard_error():
+    result = run_program("--max-fps", "52", "--width=300", env=dict(os.environ, DISPLAY=":31999"))
+    assert result.returncode == 1
+    assert result.stderr == ("rollimar: --max-fps 52 taken as 50 (20 to 50 in steps of 5)\n"
+                             "rollimar: --width 300 taken as 240 (160 to 640 in steps of 80)\n"
+                             "rollimar: cannot open display ':31999'\n")
+
+
 def test_help_lists_the_options():
     result = run_program("--help")
     assert result.returncode == 0

@@ -12,7 +12,7 @@
 #include <system_error>
 #include <vector>
 
-#include "options.h"
+#include "render_options.h"
 #include "png_io.h"
 #include "session.h"
 #include "tool_error.h"
@@ -102,6 +102,7 @@ int main(int argc, char** argv) {
       std::cout << UsageText();
       return 0;
     }
+    for (const std::string& note : options.notes) std::cerr << "rollimar-render: " << note << '\n';
     return Run(options);
   } catch (const ToolError& e) {
     std::cerr << "rollimar-render: " << e.what() << '\n';

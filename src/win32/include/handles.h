@@ -4,17 +4,10 @@
 // One owner template does the moves; each rule is a small storage record.
 #pragma once
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef UNICODE
-#define UNICODE
-#endif
-#ifndef _UNICODE
-#define _UNICODE
+// The Windows targets define UNICODE, _UNICODE, NOMINMAX and
+// WIN32_LEAN_AND_MEAN (rollimar_win32 gives them to every target linking it).
+#if !defined(UNICODE) || !defined(_UNICODE) || !defined(NOMINMAX) || !defined(WIN32_LEAN_AND_MEAN)
+#error "link rollimar_win32 (or define UNICODE, _UNICODE, NOMINMAX and WIN32_LEAN_AND_MEAN) to use handles.h"
 #endif
 #include <windows.h>
 // mmsystem.h needs windows.h first; users of UniqueTimePeriod link winmm.

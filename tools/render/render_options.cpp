@@ -1,11 +1,14 @@
-// Parsing of rollimar-render's command line. Numbers are plain decimal,
-// checked strictly: the whole text must be the number and it must be in range.
-#include "options.h"
+// Parsing of rollimar-render's command line. The option words and the
+// saver's settings follow the core's one grammar (setting_options.h); the
+// renderer's own numbers are plain decimal, checked strictly: the whole text
+// must be the number and it must be in range.
+#include "render_options.h"
 
 #include <charconv>
 #include <optional>
 #include <system_error>
 
+#include "setting_options.h"
 #include "settings.h"
 #include "tool_error.h"
 
@@ -52,49 +55,54 @@ void ParseScreen(std::string_view text, RenderOptions& options) {
   options.screenHeight = *h;
 }
 
-// The frame widths the saver's settings allow.
-void ParseFrameWidth(std::string_view text, RenderOptions& options) {
-  const StoredValue& width = kStoredValues[kWidth];
-  const std::optional<int32_t> value = ParseDecimal<int32_t>(text);
-  if (!value || *value < width.lowest || *value > width.highest ||
-      (*value - width.lowest) % width.step != 0) {
-    UsageError("invalid value '" + std::string(text) + "' for --width: expected one of " +
-               std::to_string(width.lowest) + ", " + std::to_string(width.lowest + width.step) +
-               ", ..., " + std::to_string(width.highest) + " (steps of " +
-               std::to_string(width.step) + ")");
-  }
-  options.frameWidth = *value;
-}
-
 }  // namespace
 
 RenderOptions ParseOptions(std::span<const std::string_view> args) {
   RenderOptions options;
   // --help anywhere wins over whatever else is wrong with the line.
   for (const std::string_view arg : args) {
-    if (arg == "--help" || arg == "-h") {
+    const std::optional<OptionWord> word = SplitOptionWord(arg);
+    if (word && !word->value && (word->name == "help" || word->name == "h")) {
       options.help = true;
       return options;
     }
   }
+  SettingOptions settings({kWidth, kFullScreen, kResample});
+  bool frameSize = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
-    std::string_view name = args[i];
-    std::optional<std::string_view> inlineValue;
-    if (const std::size_t eq = name.find('=');
-        name.starts_with("--") && eq != std::string_view::npos) {
-      inlineValue = name.substr(eq + 1);
-      name = name.substr(0, eq);
-    }
+    const std::optional<OptionWord> word = SplitOptionWord(args[i]);
+    if (!word) UsageError("unknown option '" + std::string(args[i]) + "'");
+    const std::string name = "--" + std::string(word->name);
     const auto value = [&]() -> std::string_view {
-      if (inlineValue) return *inlineValue;
-      if (i + 1 >= args.size()) UsageError("option " + std::string(name) + " needs a value");
+      if (word->value) return *word->value;
+      if (i + 1 >= args.size()) UsageError("option " + name + " needs a value");
       return args[++i];
     };
     const auto flag = [&] {
-      if (inlineValue) UsageError("option " + std::string(name) + " takes no value");
+      if (word->value) UsageError("option " + name + " takes no value");
     };
 
-    if (name == "--desktop") {
+    // --resample takes on or off here, as it always has; --no-resample and
+    // the other settings' options are the common ones.
+    if (name == "--resample") {
+      const std::string_view text = value();
+      if (text != "on" && text != "off") {
+        UsageError("invalid value '" + std::string(text) + "' for --resample: expected on or off");
+      }
+      settings.Take(*settings.Find(text == "on" ? "resample" : "no-resample"));
+    } else if (const SettingOption* setting = settings.Find(word->name)) {
+      if (setting->TakesNumber()) {
+        try {
+          settings.Take(*setting, value());
+        } catch (const SettingValueError& error) {
+          UsageError("invalid value '" + error.Value() + "' for " + error.Option() +
+                     ": expected a whole number");
+        }
+      } else {
+        flag();
+        settings.Take(*setting);
+      }
+    } else if (name == "--desktop") {
       options.desktop = value();
     } else if (name == "--out") {
       options.outDir = value();
@@ -112,36 +120,32 @@ RenderOptions ParseOptions(std::span<const std::string_view> args) {
       options.seed = *seedValue;
     } else if (name == "--screen") {
       ParseScreen(value(), options);
-    } else if (name == "--width") {
-      ParseFrameWidth(value(), options);
-    } else if (name == "--resample") {
-      const std::string_view text = value();
-      if (text != "on" && text != "off") {
-        UsageError("invalid value '" + std::string(text) + "' for --resample: expected on or off");
-      }
-      options.resample = text == "on";
     } else if (name == "--depth") {
       const std::string_view text = value();
       if (text != "16" && text != "8") {
         UsageError("invalid value '" + std::string(text) + "' for --depth: expected 16 or 8");
       }
       options.format = text == "8" ? PixelFormat::pf8bit : PixelFormat::pf16bit;
-    } else if (name == "--windowed") {
-      flag();
-      if (options.view != OutputView::FrameSize) options.view = OutputView::Windowed;
     } else if (name == "--frame-size") {
       flag();
-      options.view = OutputView::FrameSize;
+      frameSize = true;
     } else {
       UsageError("unknown option '" + std::string(args[i]) + "'");
     }
   }
   if (options.desktop.empty()) UsageError("missing --desktop PICTURE.png");
   if (options.outDir.empty()) UsageError("missing --out DIRECTORY");
+  const TSaverSettings saver = settings.Result(options.notes);
+  options.frameWidth = saver.Width;
+  options.resample = saver.Resample;
+  options.view = frameSize          ? OutputView::FrameSize
+                 : saver.FullScreen ? OutputView::FullScreen
+                                    : OutputView::Windowed;
   return options;
 }
 
 std::string UsageText() {
+  const StoredValue& width = kStoredValues[kWidth];
   return "Usage: rollimar-render --desktop PICTURE.png --out DIRECTORY [options]\n"
          "Renders frames of the ROLLIMAR rotozoom from a desktop picture, without Windows.\n"
          "\n"
@@ -151,12 +155,18 @@ std::string UsageText() {
          "  --seed S           seed of the random motion, 0 to 4294967295 (default 1)\n"
          "  --screen WxH       screen size (default: the picture's size); the picture is\n"
          "                     scaled to it, nearest pixel\n"
-         "  --width W          frame width 160, 240, 320, 400, 480, 560 or 640 (default 400);\n"
-         "                     the frame height is W*3/4\n"
+         "  --width W          frame width, " +
+         std::to_string(width.lowest) + " to " + std::to_string(width.highest) + " in steps of " +
+         std::to_string(width.step) + " (default " + std::to_string(width.defaultValue) +
+         "); the frame\n"
+         "                     height is W*3/4. Other widths are pulled to the nearest limit\n"
+         "                     and down to the step, with a note on standard error\n"
          "  --resample on|off  average the desktop into the texture (default on; 16-bit only)\n"
+         "  --no-resample      the same as --resample off\n"
          "  --depth 16|8       16-bit 5-6-5 colour, or an 8-bit palette display (default 16)\n"
          "  --windowed         show the frame at its own size drifting over a black screen\n"
          "                     instead of stretched over the whole screen\n"
+         "  --full-screen      stretch the frame over the whole screen (the default)\n"
          "  --frame-size       write the frames themselves, not the screen\n"
          "  --trace FILE       write one JSON line per frame: the motion state it was drawn\n"
          "                     with (Angle, Zoom, PanRow, PanCol) and where it is shown (WinX, "

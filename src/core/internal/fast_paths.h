@@ -25,10 +25,10 @@ int32_t LargestAveragingBlock(const SnapshotView& snapshot);
 // kAvx2MaxAveragingBlock pixels (larger than a 5K screen's).
 bool SuitsAvx2Averaging(const SnapshotView& snapshot);
 
-#if ROLLIMAR_HAVE_AVX2
+// Only where CpuHasAvx2() holds. A build without AVX2 code runs the portable
+// paths here.
 void DrawRotozoomAvx2(const Texture& texture, const TrigTables& tables, const MotionState& motion,
                       const FrameView& frame);
 void AverageTextureAvx2(const SnapshotView& snapshot, Texture& texture);
-#endif
 
 }  // namespace rollimar

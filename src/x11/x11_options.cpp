@@ -1,41 +1,14 @@
-// Parsing the command line. Numbers are read by the core's integer rule and
-// the settings go through LoadSettings from a store of what was given, so
-// a --max-fps or --width outside the limits is limited and stepped exactly
-// like a stored value, and what was not given takes the stored default.
-#include "options.h"
+// Parsing the command line. The settings' options and the option words
+// themselves follow the core's one grammar (setting_options.h); numbers of
+// the program's own options are read by the core's integer rule too.
+#include "x11_options.h"
 
-#include <map>
 #include <string_view>
 
+#include "setting_options.h"
 #include "value_parse.h"
 
 namespace rollimar::x11 {
-
-namespace {
-
-// The settings as the command line spelled them, by stored value name.
-class CommandLineStore final : public SettingsStore {
- public:
-  void Set(std::string_view name, std::string text) { values_[std::string(name)] = std::move(text); }
-
-  StoredRead Read(std::string_view name) override {
-    const auto it = values_.find(std::string(name));
-    if (it == values_.end()) return StoredRead{};
-    return StoredRead{StoredRead::Kind::Text, it->second};
-  }
-  void Write(std::string_view, std::string_view) override {}
-
- private:
-  std::map<std::string, std::string> values_;
-};
-
-// "--width" and "-width" are the same option; "--width=400" carries its value.
-std::string_view OptionName(std::string_view arg) {
-  if (arg.starts_with("--")) return arg.substr(2);
-  return arg.substr(1);
-}
-
-}  // namespace
 
 std::optional<unsigned long> ParseWindowId(std::string_view text) {
   if (text.empty()) return std::nullopt;
@@ -66,33 +39,39 @@ std::optional<unsigned long> ParseWindowId(std::string_view text) {
 
 Options ParseOptions(std::span<const char* const> args) {
   Options options;
-  CommandLineStore store;
+  SettingOptions settings({kFPS, kWidth, kFullScreen, kResample, kShowFPS});
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
-    if (arg.size() < 2 || arg[0] != '-') throw UsageError("unexpected argument '" + std::string(arg) + "'");
-    std::string_view name = OptionName(arg);
-    std::optional<std::string_view> inlineValue;
-    if (const auto equals = name.find('='); equals != std::string_view::npos) {
-      inlineValue = name.substr(equals + 1);
-      name = name.substr(0, equals);
-    }
+    const std::optional<OptionWord> word = SplitOptionWord(arg);
+    if (!word) throw UsageError("unexpected argument '" + std::string(arg) + "'");
+    const std::string_view name = word->name;
     const auto takeValue = [&]() -> std::string {
-      if (inlineValue) return std::string(*inlineValue);
+      if (word->value) return std::string(*word->value);
       if (i + 1 >= args.size()) throw UsageError("option '" + std::string(arg) + "' needs a value");
       return args[++i];
     };
-    const auto takeNumber = [&]() -> std::string {
-      std::string value = takeValue();
-      if (!ParseInteger(value)) {
-        throw UsageError("option '--" + std::string(name) + "': '" + value + "' is not a number");
-      }
-      return value;
+    const auto takeNumber = [&]() -> int32_t {
+      const std::string value = takeValue();
+      const std::optional<int32_t> number = ParseInteger(value);
+      if (!number) throw UsageError("option '--" + std::string(name) + "': '" + value + "' is not a number");
+      return *number;
     };
     const auto noValue = [&] {
-      if (inlineValue) throw UsageError("option '--" + std::string(name) + "' takes no value");
+      if (word->value) throw UsageError("option '--" + std::string(name) + "' takes no value");
     };
 
-    if (name == "window") {
+    if (const SettingOption* setting = settings.Find(name)) {
+      if (setting->TakesNumber()) {
+        try {
+          settings.Take(*setting, takeValue());
+        } catch (const SettingValueError& error) {
+          throw UsageError(error.what());
+        }
+      } else {
+        noValue();
+        settings.Take(*setting);
+      }
+    } else if (name == "window") {
       noValue();
       options.mode = TargetMode::OwnWindow;
     } else if (name == "root") {
@@ -106,29 +85,10 @@ Options ParseOptions(std::span<const char* const> args) {
       options.windowId = *id;
     } else if (name == "display") {
       options.display = takeValue();
-    } else if (name == "fps") {
-      noValue();
-      store.Set(kStoredValues[kShowFPS].name, "1");
-    } else if (name == "max-fps") {
-      store.Set(kStoredValues[kFPS].name, takeNumber());
-    } else if (name == "width") {
-      store.Set(kStoredValues[kWidth].name, takeNumber());
-    } else if (name == "full-screen") {
-      noValue();
-      store.Set(kStoredValues[kFullScreen].name, "1");
-    } else if (name == "windowed") {
-      noValue();
-      store.Set(kStoredValues[kFullScreen].name, "0");
-    } else if (name == "resample") {
-      noValue();
-      store.Set(kStoredValues[kResample].name, "1");
-    } else if (name == "no-resample") {
-      noValue();
-      store.Set(kStoredValues[kResample].name, "0");
     } else if (name == "seed") {
-      options.seed = static_cast<uint32_t>(*ParseInteger(takeNumber()));
+      options.seed = static_cast<uint32_t>(takeNumber());
     } else if (name == "frames") {
-      const int32_t frames = *ParseInteger(takeNumber());
+      const int32_t frames = takeNumber();
       if (frames < 1) throw UsageError("option '--frames': the count must be at least 1");
       options.frames = frames;
     } else if (name == "verbose") {
@@ -140,7 +100,7 @@ Options ParseOptions(std::span<const char* const> args) {
       throw UsageError("unknown option '" + std::string(arg) + "' (see --help)");
     }
   }
-  LoadSettings(store, options.settings);
+  options.settings = settings.Result(options.notes);
   return options;
 }
 
@@ -178,7 +138,8 @@ std::string HelpText() {
       "  --verbose         say on standard error where the picture came from and how frames are shown\n"
       "  --help            show this text\n"
       "\n"
-      "Values outside the limits are pulled to the nearest limit and down to the step.\n"
+      "Values outside the limits are pulled to the nearest limit and down to the step, with a note on standard\n"
+      "error.\n"
       "Keys, a click or closing the window end the --window mode; SIGTERM and SIGINT end any.\n";
   return text;
 }

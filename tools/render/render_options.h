@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "pixel_format.h"
 
@@ -31,6 +32,9 @@ struct RenderOptions {
   bool resample = true;
   PixelFormat format = PixelFormat::pf16bit;
   OutputView view = OutputView::FullScreen;
+  // One line for each given setting that had to be limited or stepped, for
+  // standard error.
+  std::vector<std::string> notes;
 };
 
 inline constexpr int32_t kMaxFrames = 100000;
@@ -38,7 +42,9 @@ inline constexpr int32_t kMaxScreenSide = 16384;
 
 // Parses the arguments after the program name. Throws ToolError with
 // kExitUsage for an unknown option, a bad or missing value, or a missing
-// --desktop / --out (unless --help was given).
+// --desktop / --out (unless --help was given). A --width outside its limits
+// or off its step is no error: it is taken as the stored setting would be,
+// with a note.
 RenderOptions ParseOptions(std::span<const std::string_view> args);
 
 // The usage text printed by --help and after a usage error.

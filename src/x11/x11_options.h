@@ -8,6 +8,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "settings.h"
 
@@ -24,6 +25,9 @@ struct Options {
   unsigned long windowId = 0;  // for WindowId
   std::optional<std::string> display;
   TSaverSettings settings;  // limited and stepped like stored values
+  // One line for each given setting that had to be limited or stepped, for
+  // standard error.
+  std::vector<std::string> notes;
   bool help = false;
   bool verbose = false;  // say on standard error how frames are shown
   // For tests and measurements: a fixed seed of the generator, and an end
@@ -40,7 +44,8 @@ class UsageError : public std::runtime_error {
 };
 
 // Throws UsageError for an unknown option, a missing value or a value that
-// is not a number.
+// is not a number. A setting's value outside its limits or off its step is
+// no error: it is taken as the store takes it, with a note.
 Options ParseOptions(std::span<const char* const> args);
 
 // A window id as X11 programs take it: hexadecimal after 0x, or decimal.
