@@ -7,6 +7,7 @@
 #include <map>
 #include <string_view>
 
+#include "saver_error.h"
 #include "value_parse.h"
 
 namespace rollimar::x11 {
@@ -33,6 +34,16 @@ class CommandLineStore final : public SettingsStore {
 std::string_view OptionName(std::string_view arg) {
   if (arg.starts_with("--")) return arg.substr(2);
   return arg.substr(1);
+}
+
+// A seed is any 32-bit value: unsigned decimal up to 4294967295 as well as
+// every integer text the settings take, as its 32 bits.
+uint32_t TakeSeed(const std::string& value) {
+  try {
+    return StrToWindowNumber(value);
+  } catch (const SaverError&) {
+    throw UsageError("option '--seed': '" + value + "' is not a number");
+  }
 }
 
 }  // namespace
@@ -126,7 +137,7 @@ Options ParseOptions(std::span<const char* const> args) {
       noValue();
       store.Set(kStoredValues[kResample].name, "0");
     } else if (name == "seed") {
-      options.seed = static_cast<uint32_t>(*ParseInteger(takeNumber()));
+      options.seed = TakeSeed(takeValue());
     } else if (name == "frames") {
       const int32_t frames = *ParseInteger(takeNumber());
       if (frames < 1) throw UsageError("option '--frames': the count must be at least 1");
