@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "x_errors.h"
+
 namespace rollimar::x11 {
 
 namespace {
@@ -29,6 +31,8 @@ void FigureDrawer::Rasterize(const std::string& text) {
   height_ = font_->ascent + font_->descent;
   ink_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), 0);
   if (width_ <= 0 || height_ <= 0) return;
+  // The window may go away at any time; then nothing is drawn.
+  ErrorTrap trap(display_);
   UniquePixmap pixmap(
       display_, XCreatePixmap(display_, window_, static_cast<unsigned>(width_), static_cast<unsigned>(height_), 1));
   XGCValues values{};
@@ -41,7 +45,7 @@ void FigureDrawer::Rasterize(const std::string& text) {
   XDrawString(display_, pixmap.get(), gc.get(), 0, font_->ascent, text.c_str(), static_cast<int>(text.size()));
   ImagePtr image(XGetImage(display_, pixmap.get(), 0, 0, static_cast<unsigned>(width_), static_cast<unsigned>(height_),
                            1, XYPixmap));
-  if (!image) return;
+  if (!image || trap.Failed()) return;
   for (int32_t y = 0; y < height_; ++y) {
     for (int32_t x = 0; x < width_; ++x) {
       ink_[static_cast<std::size_t>(y * width_ + x)] = XGetPixel(image.get(), x, y) != 0 ? 1 : 0;

@@ -39,13 +39,14 @@ const char* SourceName(PictureSource source) {
 // What the events since the last frame ask for.
 struct EventOutcome {
   bool end = false;
+  bool windowGone = false;
   bool resized = false;
   int32_t width = 0;
   int32_t height = 0;
 };
 
 EventOutcome TakeEvents(Display* display, const Target& target, Presenter& presenter) {
-  EventOutcome outcome{false, false, target.width, target.height};
+  EventOutcome outcome{false, false, false, target.width, target.height};
   while (XPending(display) > 0) {
     XEvent event{};
     XNextEvent(display, &event);
@@ -59,10 +60,15 @@ EventOutcome TakeEvents(Display* display, const Target& target, Presenter& prese
         if (target.own && static_cast<Atom>(event.xclient.data.l[0]) == target.deleteWindow) outcome.end = true;
         break;
       case DestroyNotify:
-        if (event.xdestroywindow.window == target.window) outcome.end = true;
+        if (event.xdestroywindow.window == target.window) {
+          outcome.end = true;
+          outcome.windowGone = true;
+        }
         break;
       case ConfigureNotify:
-        if (event.xconfigure.window == target.window &&
+        // Any client can send a ConfigureNotify; only the server's own tell
+        // the window's size.
+        if (!event.xconfigure.send_event && event.xconfigure.window == target.window &&
             (event.xconfigure.width != outcome.width || event.xconfigure.height != outcome.height)) {
           outcome.resized = true;
           outcome.width = event.xconfigure.width;
@@ -77,8 +83,25 @@ EventOutcome TakeEvents(Display* display, const Target& target, Presenter& prese
   return outcome;
 }
 
+bool WindowExists(Display* display, Window window) {
+  ErrorTrap trap(display);
+  XWindowAttributes attributes{};
+  return XGetWindowAttributes(display, window, &attributes) != 0 && !trap.Failed();
+}
+
+// The presenter for the window's current size; null when the window went
+// away while it was made (its requests failed then, and say nothing).
+std::unique_ptr<Presenter> MakePresenter(Display* display, const Target& target, const SaverCore& core) {
+  ErrorTrap trap(display);
+  auto presenter = std::make_unique<Presenter>(display, target, core.Presentation(target.format.screen));
+  if (const int error = trap.FirstError(); error != 0) {
+    if (!WindowExists(display, target.window)) return nullptr;
+    std::fprintf(stderr, "rollimar: X error: %s (setting up the window)\n", ErrorText(display, error).c_str());
+  }
+  return presenter;
+}
+
 int RunSaver(const Options& options) {
-  InstallStopHandlers();
   InstallErrorHandler();
   DisplayPtr display(XOpenDisplay(options.display ? options.display->c_str() : nullptr));
   if (!display) {
@@ -88,6 +111,7 @@ int RunSaver(const Options& options) {
   }
   Display* const d = display.get();
   Target target = OpenTarget(d, options);
+  if (StopRequested()) return 0;
   Desktop desktop = CaptureDesktop(d, target, StopRequested);
   if (StopRequested()) return 0;
 
@@ -96,7 +120,8 @@ int RunSaver(const Options& options) {
   desktop.snapshot = Snapshot{};
   ShowOwnWindow(d, target);
 
-  auto presenter = std::make_unique<Presenter>(d, target, core.Presentation(target.format.screen));
+  auto presenter = MakePresenter(d, target, core);
+  if (!presenter) return 0;
   if (options.verbose) {
     const TSaverSettings& settings = options.settings;
     std::fprintf(stderr,
@@ -106,21 +131,34 @@ int RunSaver(const Options& options) {
                  settings.FullScreen ? "full screen" : "windowed", settings.Resample ? "resample" : "no resample",
                  settings.ShowFPS ? ", figure" : "", presenter->Description().c_str());
   }
-  const int screen = DefaultScreen(d);
   const bool palette = core.FrameFormat() == PixelFormat::pf8bit;
-  FigureDrawer figure(d, target.window, palette ? static_cast<uint16_t>(WhitePixel(d, screen)) : uint16_t{0xFFFF},
-                      palette ? static_cast<uint16_t>(BlackPixel(d, screen)) : uint16_t{0});
+  FigureDrawer figure(d, target.window,
+                      palette ? static_cast<uint16_t>(WhitePixelOfScreen(target.screen)) : uint16_t{0xFFFF},
+                      palette ? static_cast<uint16_t>(BlackPixelOfScreen(target.screen)) : uint16_t{0});
   FramePacer pacer(core.FramePeriod());
 
+  // Whether what was drawn can and should be cleared at the end.
+  bool windowGone = false;
+  bool countReached = false;
   for (int64_t drawn = 0; !StopRequested() && (!options.frames || drawn < *options.frames); ++drawn) {
     const EventOutcome events = TakeEvents(d, target, *presenter);
-    if (events.end) break;
+    if (events.end) {
+      windowGone = events.windowGone;
+      break;
+    }
     if (events.resized) {
       target.width = events.width;
       target.height = events.height;
       core.Resize(target.width, target.height);
-      presenter.reset();
-      presenter = std::make_unique<Presenter>(d, target, core.Presentation(target.format.screen));
+      {
+        ErrorTrap trap(d);
+        presenter.reset();
+      }
+      presenter = MakePresenter(d, target, core);
+      if (!presenter) {
+        windowGone = true;
+        break;
+      }
       if (options.verbose) {
         std::fprintf(stderr, "rollimar: window now %dx%d; %s\n", target.width, target.height,
                      presenter->Description().c_str());
@@ -134,12 +172,18 @@ int RunSaver(const Options& options) {
     // before the next one is drawn into it.
     XSync(d, False);
     core.CountFrame(start, MonotonicMs());
-    if (options.frames && drawn + 1 == *options.frames) break;
+    if (options.frames && drawn + 1 == *options.frames) {
+      countReached = true;
+      break;
+    }
     pacer.WaitForNextFrame();
   }
   // The window may be gone already: what is freed on it may fail quietly.
   ErrorTrap trap(d);
   presenter.reset();
+  // A window that is not ours gets its own background back, as it was
+  // before the run; after --frames the last frame stays to be looked at.
+  if (!target.own && !windowGone && !countReached) XClearWindow(d, target.window);
   return 0;
 }
 
@@ -149,6 +193,7 @@ int RunSaver(const Options& options) {
 
 int main(int argc, char** argv) {
   using namespace rollimar::x11;
+  InstallStopHandlers();
   Options options;
   try {
     options = ParseOptions(std::span<const char* const>(argv + 1, static_cast<std::size_t>(argc > 0 ? argc - 1 : 0)));
