@@ -6,6 +6,7 @@ nothing it need not, leaves nothing behind and ends at once when told."""
 
 import os
 import random
+import resource
 import signal
 import socket
 import stat
@@ -242,3 +243,25 @@ def test_the_root_gets_its_desktop_back_after_a_stop(servers):
     os.kill(run.process.pid, signal.SIGTERM)
     assert run.wait(3) == 0
     assert server.pixels(server.root, 0, 0, server.width, server.height) == before
+
+
+def sanitized():
+    return b"AddressSanitizer" in xharness.PROGRAM.read_bytes()
+
+
+@pytest.mark.skipif(sanitized(), reason="the sanitizers' shadow memory does not fit under an address-space limit")
+def test_an_image_it_has_no_memory_for_ends_it_with_1_and_a_message(servers):
+    server = servers(24, extra=("-extension", "MIT-SHM", "-extension", "RENDER"))
+    server.set_desktop()
+    # The window is real, but its image (3.7 GB) does not fit in 1 GB.
+    window = server.make_window(0, 0, 32000, 30000)
+
+    def limit_memory():
+        resource.setrlimit(resource.RLIMIT_AS, (1 << 30, 1 << 30))
+
+    result = subprocess.run([str(xharness.PROGRAM), "--window-id", hex(window.id), "--frames", "2"],
+                            env=server.env(), capture_output=True, text=True, timeout=30, preexec_fn=limit_memory)
+    window.destroy()
+    server.display.sync()
+    assert result.returncode == 1
+    assert result.stderr == "rollimar: no memory for an image of 32000x30000 (3662 MB)\n"
