@@ -145,6 +145,7 @@ def silent_server():
             listener.close()
             continue
         listener.listen(8)
+        listener.settimeout(10)
         return listener, f"127.0.0.1:{number}"
     pytest.skip("no free X display port")
 
