@@ -88,6 +88,28 @@ def test_a_window_on_the_second_screen_reads_that_screens_root(servers):
     server.display.sync()
 
 
+def test_an_8_bit_window_with_a_colormap_of_its_own_gets_the_desktops_colours_in_it(servers):
+    server = servers(8)
+    server.set_desktop()
+    colormap = server.root.create_colormap(server.screen.root_visual, X.AllocNone)
+    # Other colours first, so that every desktop colour has another index here.
+    for grey in range(40, 240, 20):
+        colormap.alloc_color(grey * 0x101, grey * 0x101, grey * 0x101)
+    wanted = {colormap.alloc_color((c >> 16 & 0xFF) * 0x101, (c >> 8 & 0xFF) * 0x101, (c & 0xFF) * 0x101).pixel
+              for c in xharness.PURE_COLOURS}
+    window = server.root.create_window(0, 0, 320, 240, 0, X.CopyFromParent, colormap=colormap)
+    window.map()
+    server.display.sync()
+    run = xharness.start(server, "--window-id", hex(window.id), "--frames", "3", "--no-resample")
+    assert run.wait(10) == 0 and "picture from the screen" in run.line
+    black = server.screen.black_pixel
+    shown = server.colours_in(window, 0, 0, 320, 240)
+    assert shown <= wanted | {black} and len(shown & wanted) >= 2, sorted(shown - wanted - {black})
+    window.destroy()
+    colormap.free()
+    server.display.sync()
+
+
 HANGING_HELPER = """#!/bin/sh
 # Starts a child of its own and hangs, as a helper stuck on a picture does.
 sleep 300 &
