@@ -91,9 +91,9 @@ bool WindowExists(Display* display, Window window) {
 
 // The presenter for the window's current size; null when the window went
 // away while it was made (its requests failed then, and say nothing).
-std::unique_ptr<Presenter> MakePresenter(Display* display, const Target& target, const SaverCore& core) {
+std::unique_ptr<Presenter> MakePresenter(Display* display, const Target& target, const PresentationSetup& setup) {
   ErrorTrap trap(display);
-  auto presenter = std::make_unique<Presenter>(display, target, core.Presentation(target.format.screen));
+  auto presenter = std::make_unique<Presenter>(display, target, setup);
   if (const int error = trap.FirstError(); error != 0) {
     if (!WindowExists(display, target.window)) return nullptr;
     std::fprintf(stderr, "rollimar: X error: %s (setting up the window)\n", ErrorText(display, error).c_str());
@@ -120,7 +120,7 @@ int RunSaver(const Options& options) {
   desktop.snapshot = Snapshot{};
   ShowOwnWindow(d, target);
 
-  auto presenter = MakePresenter(d, target, core);
+  auto presenter = MakePresenter(d, target, core.Presentation(target.format.screen));
   if (!presenter) return 0;
   if (options.verbose) {
     const TSaverSettings& settings = options.settings;
@@ -154,7 +154,7 @@ int RunSaver(const Options& options) {
         ErrorTrap trap(d);
         presenter.reset();
       }
-      presenter = MakePresenter(d, target, core);
+      presenter = MakePresenter(d, target, core.Presentation(target.format.screen));
       if (!presenter) {
         windowGone = true;
         break;
