@@ -36,14 +36,15 @@ def lit_colours(data, bpp, mask):
 def test_without_shared_memory_windows_of_any_width_are_drawn(servers, depth, extra):
     server = servers(depth, extra=extra)
     desktop = set(server.set_desktop())
-    # Rows of these widths are not a whole number of 32-bit units.
-    for width, mode in ((401, "--full-screen"), (403, "--windowed"), (1023, "--full-screen")):
+    # Rows of these widths are not a whole number of 32-bit units; the
+    # window-sized image is ours (no RENDER, or a palette).
+    for width in (401, 1023):
         window = server.make_window(0, 0, width, 301)
-        run = xharness.start(server, "--window-id", hex(window.id), "--frames", "3", "--no-resample", mode)
+        run = xharness.start(server, "--window-id", hex(window.id), "--frames", "3", "--no-resample")
         assert run.wait(10) == 0, run.stderr_rest()
-        assert "XPutImage" in run.line and run.stderr_rest() == ""
+        assert "enlarged here, XPutImage" in run.line and run.stderr_rest() == ""
         seen = server.colours_in(window, 0, 0, width, 301)
-        assert seen <= desktop | {BLACK} and len(seen & desktop) >= 2, (width, mode)
+        assert seen <= desktop | {BLACK} and len(seen & desktop) >= 2, width
         window.destroy()
         server.display.sync()
 
