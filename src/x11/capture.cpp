@@ -11,11 +11,14 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
+#include "stop_signal.h"
 #include "x_errors.h"
 
 extern char** environ;
@@ -48,21 +51,36 @@ bool RunHelper(const std::string& helper, Display* display, Window window, bool 
   std::array<char*, 5> argv = {const_cast<char*>(helper.c_str()), const_cast<char*>("--display"), displayName.data(),
                                id, nullptr};
   XSync(display, False);
+  // In a process group of its own, so that a hung helper is ended with
+  // whatever it started.
+  posix_spawnattr_t attributes;
+  if (posix_spawnattr_init(&attributes) != 0) return false;
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attributes, 0);
   pid_t pid = 0;
-  if (posix_spawn(&pid, helper.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return false;
+  const int spawned = posix_spawn(&pid, helper.c_str(), nullptr, &attributes, argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
+  if (spawned != 0) return false;
+  SetHelperGroup(pid);
   int status = 0;
+  bool painted = false;
   for (int waited = 0;; waited += 10) {
     const pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done == pid) break;
-    if (done < 0) return false;
+    if (done == pid) {
+      painted = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+      break;
+    }
+    if (done < 0) break;
     if (waited >= kHelperTimeoutMs || stopRequested()) {
-      kill(pid, SIGKILL);
+      // The group is the helper's id as long as the helper is not reaped.
+      kill(-pid, SIGKILL);
       waitpid(pid, &status, 0);
-      return false;
+      break;
     }
     SleepMs(10);
   }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  SetHelperGroup(0);
+  return painted;
 }
 
 // The image of a drawable's area, or null when the server refuses.
@@ -76,6 +94,96 @@ ImagePtr ReadImage(Display* display, Drawable drawable, int x, int y, int width,
   }
   return ImagePtr(image);
 }
+
+// One colour channel of a true-colour pixel: where its bits lie and how many.
+struct Channel {
+  unsigned long mask = 0;
+  int shift = 0;
+  int bits = 0;
+
+  explicit Channel(unsigned long m) : mask(m) {
+    if (mask == 0) return;
+    shift = std::countr_zero(mask);
+    bits = std::popcount(mask);
+  }
+  // The channel's value scaled to 8 bits.
+  uint32_t Of(unsigned long pixel) const {
+    if (bits == 0) return 0;
+    const auto value = static_cast<uint32_t>((pixel & mask) >> shift);
+    if (bits >= 8) return value >> (bits - 8);
+    return value * 255u / ((1u << bits) - 1u);
+  }
+};
+
+// The 0xRRGGBB colour of a pixel of an image read from the server: by the
+// masks of its visual for true colour, through its colormap for indices.
+class ImageColours {
+ public:
+  ImageColours(Display* display, const XImage& image, Colormap colormap)
+      : red_(image.red_mask), green_(image.green_mask), blue_(image.blue_mask) {
+    if (image.red_mask != 0 || image.green_mask != 0 || image.blue_mask != 0) return;
+    const int entries = image.depth >= 1 && image.depth <= 8 ? 1 << image.depth : 256;
+    std::vector<XColor> cells(static_cast<std::size_t>(entries));
+    for (int i = 0; i < entries; ++i) cells[static_cast<std::size_t>(i)].pixel = static_cast<unsigned long>(i);
+    palette_.assign(cells.size(), 0);
+    ErrorTrap trap(display);
+    XQueryColors(display, colormap, cells.data(), entries);
+    if (trap.Failed()) return;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      palette_[i] = (uint32_t{cells[i].red} >> 8) << 16 | (uint32_t{cells[i].green} >> 8) << 8 | cells[i].blue >> 8;
+    }
+  }
+
+  uint32_t Of(unsigned long pixel) const {
+    if (palette_.empty()) return red_.Of(pixel) << 16 | green_.Of(pixel) << 8 | blue_.Of(pixel);
+    return pixel < palette_.size() ? palette_[pixel] : 0;
+  }
+
+ private:
+  Channel red_;
+  Channel green_;
+  Channel blue_;
+  std::vector<uint32_t> palette_;  // for indexed images
+};
+
+// The cell of a colormap nearest to a colour, remembered per 5-5-5 colour.
+class NearestIndex {
+ public:
+  NearestIndex(Display* display, Colormap colormap, int entries) : cache_(1u << 15, -1) {
+    std::vector<XColor> cells(static_cast<std::size_t>(std::clamp(entries, 1, 256)));
+    for (std::size_t i = 0; i < cells.size(); ++i) cells[i].pixel = i;
+    ErrorTrap trap(display);
+    XQueryColors(display, colormap, cells.data(), static_cast<int>(cells.size()));
+    if (trap.Failed()) cells.resize(1);
+    for (const XColor& cell : cells) colours_.push_back({cell.red >> 8, cell.green >> 8, cell.blue >> 8});
+  }
+
+  uint8_t Of(uint32_t rgb) {
+    const uint32_t key = (rgb >> 9 & 0x7C00u) | (rgb >> 6 & 0x03E0u) | (rgb >> 3 & 0x001Fu);
+    int16_t& cached = cache_[key];
+    if (cached < 0) {
+      const int r = static_cast<int>(rgb >> 16 & 0xFF);
+      const int g = static_cast<int>(rgb >> 8 & 0xFF);
+      const int b = static_cast<int>(rgb & 0xFF);
+      int best = 0;
+      int bestDistance = INT32_MAX;
+      for (std::size_t i = 0; i < colours_.size(); ++i) {
+        const auto& c = colours_[i];
+        const int distance = (c[0] - r) * (c[0] - r) + (c[1] - g) * (c[1] - g) + (c[2] - b) * (c[2] - b);
+        if (distance < bestDistance) {
+          bestDistance = distance;
+          best = static_cast<int>(i);
+        }
+      }
+      cached = static_cast<int16_t>(best);
+    }
+    return static_cast<uint8_t>(cached);
+  }
+
+ private:
+  std::vector<std::array<int, 3>> colours_;
+  std::vector<int16_t> cache_;
+};
 
 }  // namespace
 
@@ -101,22 +209,39 @@ std::string FindImageHelper() {
   return {};
 }
 
-Snapshot SnapshotFromImage(const XImage& image, const VisualFormat& format) {
+Snapshot SnapshotFromImage(Display* display, const XImage& image, Colormap colormap, const Target& target) {
   Snapshot snapshot;
   snapshot.width = image.width;
   snapshot.height = image.height;
-  snapshot.format = format.frame;
-  const std::size_t bytesPerPixel = format.frame == PixelFormat::pf8bit ? 1 : 2;
+  snapshot.format = target.format.frame;
+  const std::size_t bytesPerPixel = snapshot.format == PixelFormat::pf8bit ? 1 : 2;
   snapshot.stride = static_cast<std::ptrdiff_t>(bytesPerPixel) * image.width;
   snapshot.pixels.resize(static_cast<std::size_t>(snapshot.stride) * static_cast<std::size_t>(image.height));
+
+  const bool indexed = image.red_mask == 0 && image.green_mask == 0 && image.blue_mask == 0;
   const bool hostOrder = image.byte_order == LSBFirst;
+  // The common cases, where rows can be copied or converted in one pass.
+  const bool sameIndices =
+      indexed && image.bits_per_pixel == 8 && snapshot.format == PixelFormat::pf8bit && colormap == target.colormap;
+  const bool rgb565 = !indexed && image.bits_per_pixel == 16 && hostOrder && image.red_mask == 0xF800 &&
+                      image.green_mask == 0x07E0 && image.blue_mask == 0x001F &&
+                      snapshot.format == PixelFormat::pf16bit;
+  const bool xrgb = !indexed && image.bits_per_pixel == 32 && hostOrder && image.red_mask == 0xFF0000 &&
+                    image.green_mask == 0x00FF00 && image.blue_mask == 0x0000FF &&
+                    snapshot.format == PixelFormat::pf16bit;
+  std::optional<ImageColours> colours;
+  std::optional<NearestIndex> nearest;
+  if (!sameIndices && !rgb565 && !xrgb) {
+    colours.emplace(display, image, colormap);
+    if (snapshot.format == PixelFormat::pf8bit) nearest.emplace(display, target.colormap, target.visual->map_entries);
+  }
   for (int y = 0; y < image.height; ++y) {
     const auto* in =
         reinterpret_cast<const uint8_t*>(image.data) + static_cast<std::ptrdiff_t>(y) * image.bytes_per_line;
     uint8_t* out = snapshot.pixels.data() + y * snapshot.stride;
-    if (format.screen == ScreenFormat::Index8 || (format.screen == ScreenFormat::Rgb565 && hostOrder)) {
+    if (sameIndices || rgb565) {
       std::memcpy(out, in, static_cast<std::size_t>(snapshot.stride));
-    } else if (format.screen == ScreenFormat::Xrgb8888 && hostOrder) {
+    } else if (xrgb) {
       // What a 16-bit copy of a true-colour screen keeps: the top bits.
       for (int x = 0; x < image.width; ++x) {
         uint32_t pixel;
@@ -126,10 +251,13 @@ Snapshot SnapshotFromImage(const XImage& image, const VisualFormat& format) {
       }
     } else {
       for (int x = 0; x < image.width; ++x) {
-        const unsigned long pixel = XGetPixel(const_cast<XImage*>(&image), x, y);
-        const uint16_t value = format.screen == ScreenFormat::Xrgb8888 ? Rgb565FromXrgb(static_cast<uint32_t>(pixel))
-                                                                       : static_cast<uint16_t>(pixel);
-        std::memcpy(out + 2 * x, &value, sizeof value);
+        const uint32_t rgb = colours->Of(XGetPixel(const_cast<XImage*>(&image), x, y));
+        if (nearest) {
+          out[x] = nearest->Of(rgb);
+        } else {
+          const uint16_t value = Rgb565FromXrgb(rgb);
+          std::memcpy(out + 2 * x, &value, sizeof value);
+        }
       }
     }
   }
@@ -194,27 +322,29 @@ Desktop CaptureDesktop(Display* display, const Target& target, bool (*stopReques
     } else if (!RunHelper(helper, display, target.window, stopRequested)) {
       reason = helper + " gave no picture";
     } else if (ImagePtr image = ReadImage(display, target.window, 0, 0, target.width, target.height)) {
-      return Desktop{SnapshotFromImage(*image, target.format), PictureSource::Helper};
+      return Desktop{SnapshotFromImage(display, *image, target.colormap, target), PictureSource::Helper};
     } else {
       reason = "the window the helper painted cannot be read";
     }
   } else {
-    // The part of the screen the window covers.
-    const int screen = DefaultScreen(display);
+    // The part of the screen the window covers, read from the root of the
+    // window's own screen.
     const int x0 = std::max(target.rootX, 0);
     const int y0 = std::max(target.rootY, 0);
-    const int x1 = std::min(target.rootX + target.width, DisplayWidth(display, screen));
-    const int y1 = std::min(target.rootY + target.height, DisplayHeight(display, screen));
+    const int x1 = std::min(target.rootX + target.width, WidthOfScreen(target.screen));
+    const int y1 = std::min(target.rootY + target.height, HeightOfScreen(target.screen));
     if (x1 <= x0 || y1 <= y0) {
       reason = "the window lies off the screen";
-    } else if (ImagePtr image = ReadImage(display, RootWindow(display, screen), x0, y0, x1 - x0, y1 - y0)) {
-      return Desktop{SnapshotFromImage(*image, target.format), PictureSource::Screen};
+    } else if (ImagePtr image = ReadImage(display, RootWindowOfScreen(target.screen), x0, y0, x1 - x0, y1 - y0)) {
+      return Desktop{SnapshotFromImage(display, *image, DefaultColormapOfScreen(target.screen), target),
+                     PictureSource::Screen};
     } else {
       reason = "the server does not let the screen be read";
     }
   }
-  if (stopRequested())
-    return Desktop{BuiltInPicture(display, target.colormap, target.format.frame, 1, 1), PictureSource::BuiltIn};
+  // A stop while the helper ran: the daemon may have freed the window's
+  // colormap already, so nothing more is asked of the server.
+  if (stopRequested()) return Desktop{};
   std::fprintf(stderr, "rollimar: no desktop picture (%s); showing a built-in picture\n", reason.c_str());
   return Desktop{BuiltInPicture(display, target.colormap, target.format.frame, std::min(target.width, 1024),
                                 std::min(target.height, 768)),

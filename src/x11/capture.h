@@ -38,8 +38,11 @@ struct Desktop {
 // when it falls back to the built-in picture, and why.
 Desktop CaptureDesktop(Display* display, const Target& target, bool (*stopRequested)());
 
-// A snapshot of an image read from the server, in the frame's format.
-Snapshot SnapshotFromImage(const XImage& image, const VisualFormat& format);
+// A snapshot of an image read from the server, in the target's frame
+// format. The image is decoded by its own depth, pixel size, byte order and
+// masks (those of the drawable it was read from), and indexed images by
+// `colormap`, so a root of another depth than the window reads right.
+Snapshot SnapshotFromImage(Display* display, const XImage& image, Colormap colormap, const Target& target);
 
 // The built-in picture at a size, in the frame's format; at 8 bits its
 // colours are allocated in `colormap`.

@@ -17,8 +17,9 @@ namespace rollimar::x11 {
 class FigureDrawer {
  public:
   // For frames in `format`: a pf8bit frame holds the server's own pixels of
-  // the default colour map, so the cell and the text take its white and black.
-  FigureDrawer(Display* display, Window window, PixelFormat format);
+  // the window's screen, so the cell and the text take that screen's white and
+  // black.
+  FigureDrawer(Display* display, Window window, PixelFormat format, Screen* screen);
   ~FigureDrawer();
   FigureDrawer(const FigureDrawer&) = delete;
   FigureDrawer& operator=(const FigureDrawer&) = delete;

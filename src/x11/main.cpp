@@ -41,13 +41,14 @@ const char* SourceName(PictureSource source) {
 // What the events since the last frame ask for.
 struct EventOutcome {
   bool end = false;
+  bool windowGone = false;
   bool resized = false;
   int32_t width = 0;
   int32_t height = 0;
 };
 
 EventOutcome TakeEvents(Display* display, const Target& target, Presenter& presenter) {
-  EventOutcome outcome{false, false, target.width, target.height};
+  EventOutcome outcome{false, false, false, target.width, target.height};
   while (XPending(display) > 0) {
     XEvent event{};
     XNextEvent(display, &event);
@@ -61,10 +62,15 @@ EventOutcome TakeEvents(Display* display, const Target& target, Presenter& prese
         if (target.own && static_cast<Atom>(event.xclient.data.l[0]) == target.deleteWindow) outcome.end = true;
         break;
       case DestroyNotify:
-        if (event.xdestroywindow.window == target.window) outcome.end = true;
+        if (event.xdestroywindow.window == target.window) {
+          outcome.end = true;
+          outcome.windowGone = true;
+        }
         break;
       case ConfigureNotify:
-        if (event.xconfigure.window == target.window &&
+        // Any client can send a ConfigureNotify; only the server's own tell
+        // the window's size.
+        if (!event.xconfigure.send_event && event.xconfigure.window == target.window &&
             (event.xconfigure.width != outcome.width || event.xconfigure.height != outcome.height)) {
           outcome.resized = true;
           outcome.width = event.xconfigure.width;
@@ -79,8 +85,25 @@ EventOutcome TakeEvents(Display* display, const Target& target, Presenter& prese
   return outcome;
 }
 
+bool WindowExists(Display* display, Window window) {
+  ErrorTrap trap(display);
+  XWindowAttributes attributes{};
+  return XGetWindowAttributes(display, window, &attributes) != 0 && !trap.Failed();
+}
+
+// The presenter for the window's current size; null when the window went
+// away while it was made (its requests failed then, and say nothing).
+std::unique_ptr<Presenter> MakePresenter(Display* display, const Target& target, const PresentationSetup& setup) {
+  ErrorTrap trap(display);
+  auto presenter = std::make_unique<Presenter>(display, target, setup);
+  if (const int error = trap.FirstError(); error != 0) {
+    if (!WindowExists(display, target.window)) return nullptr;
+    std::fprintf(stderr, "rollimar: X error: %s (setting up the window)\n", ErrorText(display, error).c_str());
+  }
+  return presenter;
+}
+
 int RunSaver(const Options& options) {
-  InstallStopHandlers();
   InstallErrorHandler();
   DisplayPtr display(XOpenDisplay(options.display ? options.display->c_str() : nullptr));
   if (!display) {
@@ -90,6 +113,7 @@ int RunSaver(const Options& options) {
   }
   Display* const d = display.get();
   Target target = OpenTarget(d, options);
+  if (StopRequested()) return 0;
   Desktop desktop = CaptureDesktop(d, target, StopRequested);
   if (StopRequested()) return 0;
 
@@ -99,7 +123,8 @@ int RunSaver(const Options& options) {
   desktop.snapshot = Snapshot{};
   ShowOwnWindow(d, target);
 
-  auto presenter = std::make_unique<Presenter>(d, target, run.Presentation(target.format.screen));
+  auto presenter = MakePresenter(d, target, run.Presentation(target.format.screen));
+  if (!presenter) return 0;
   if (options.verbose) {
     const TSaverSettings& settings = options.settings;
     std::fprintf(stderr,
@@ -109,19 +134,32 @@ int RunSaver(const Options& options) {
                  settings.FullScreen ? "full screen" : "windowed", settings.Resample ? "resample" : "no resample",
                  settings.ShowFPS ? ", figure" : "", presenter->Description().c_str());
   }
-  FigureDrawer figure(d, target.window, run.FrameFormat());
+  FigureDrawer figure(d, target.window, run.FrameFormat(), target.screen);
   FrameSchedule schedule(FramePeriodMs(run.Settings().FPS), kMonotonicCountsPerSecond);
 
+  // Whether what was drawn can and should be cleared at the end.
+  bool windowGone = false;
+  bool countReached = false;
   for (int64_t drawn = 0; !StopRequested() && (!options.frames || drawn < *options.frames); ++drawn) {
     schedule.BeginFrame(MonotonicNs(), MonotonicMs());
     const EventOutcome events = TakeEvents(d, target, *presenter);
-    if (events.end) break;
+    if (events.end) {
+      windowGone = events.windowGone;
+      break;
+    }
     if (events.resized) {
       target.width = events.width;
       target.height = events.height;
       run.Resize(target.width, target.height);
-      presenter.reset();
-      presenter = std::make_unique<Presenter>(d, target, run.Presentation(target.format.screen));
+      {
+        ErrorTrap trap(d);
+        presenter.reset();
+      }
+      presenter = MakePresenter(d, target, run.Presentation(target.format.screen));
+      if (!presenter) {
+        windowGone = true;
+        break;
+      }
       if (options.verbose) {
         std::fprintf(stderr, "rollimar: window now %dx%d; %s\n", target.width, target.height,
                      presenter->Description().c_str());
@@ -136,13 +174,19 @@ int RunSaver(const Options& options) {
     // before the next one is drawn into it.
     XSync(d, False);
     run.CountFrame(start, MonotonicMs());
-    if (options.frames && drawn + 1 == *options.frames) break;
+    if (options.frames && drawn + 1 == *options.frames) {
+      countReached = true;
+      break;
+    }
     const uint64_t frameEnd = schedule.FrameEnd();
     while (!StopRequested() && MonotonicNs() < frameEnd) SleepUntil(frameEnd);
   }
   // The window may be gone already: what is freed on it may fail quietly.
   ErrorTrap trap(d);
   presenter.reset();
+  // A window that is not ours gets its own background back, as it was
+  // before the run; after --frames the last frame stays to be looked at.
+  if (!target.own && !windowGone && !countReached) XClearWindow(d, target.window);
   return 0;
 }
 
@@ -152,6 +196,7 @@ int RunSaver(const Options& options) {
 
 int main(int argc, char** argv) {
   using namespace rollimar::x11;
+  InstallStopHandlers();
   Options options;
   try {
     options = ParseOptions(std::span<const char* const>(argv + 1, static_cast<std::size_t>(argc > 0 ? argc - 1 : 0)));

@@ -11,6 +11,8 @@
 #include <vector>
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
+#include <string>
 
 #include "enlarge.h"
 #include "x_errors.h"
@@ -51,11 +53,20 @@ ImageBuffer::ImageBuffer(Display* display, Visual* visual, const VisualFormat& f
       image->data = nullptr;
     }
   }
-  const int bytesPerPixel = format.bitsPerPixel / 8;
-  const std::size_t bytes = static_cast<std::size_t>(bytesPerPixel) * w * h;
-  char* data = static_cast<char*>(std::calloc(std::max<std::size_t>(bytes, 1), 1));
+  // Xlib pads the rows to the server's scanline unit itself (bytes_per_line
+  // 0); the pixels are ours to allocate then.
   image_.reset(
-      XCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, 0, data, w, h, 32, bytesPerPixel * width));
+      XCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, 0, nullptr, w, h, BitmapPad(display), 0));
+  if (!image_) {
+    throw std::runtime_error("the X server cannot take an image of " + std::to_string(width) + "x" +
+                             std::to_string(height) + " at depth " + std::to_string(depth));
+  }
+  const std::size_t bytes = static_cast<std::size_t>(image_->bytes_per_line) * h;
+  image_->data = static_cast<char*>(std::calloc(std::max<std::size_t>(bytes, 1), 1));
+  if (image_->data == nullptr) {
+    throw std::runtime_error("no memory for an image of " + std::to_string(width) + "x" + std::to_string(height) +
+                             " (" + std::to_string(bytes >> 20) + " MB)");
+  }
   // Our pixels are in this machine's order; Xlib converts where the server's differs.
   image_->byte_order = LSBFirst;
 }
@@ -88,7 +99,7 @@ Presenter::Presenter(Display* display, const Target& target, const PresentationS
       setup_(setup),
       sharedMemory_(ServerSharesMemory(display)),
       gc_(display, XCreateGC(display, target.window, 0, nullptr)),
-      black_(windowHasAlpha_ ? kOpaque : BlackPixel(display, DefaultScreen(display))) {
+      black_(windowHasAlpha_ ? kOpaque : BlackPixelOfScreen(target.screen)) {
   XSetForeground(display_, gc_.get(), black_);
   XSetGraphicsExposures(display_, gc_.get(), False);
   if (!setup.stretched) {

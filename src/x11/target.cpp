@@ -40,6 +40,7 @@ int BitsPerPixelOfDepth(Display* display, int depth) {
 }
 
 void DescribeWindow(Display* display, Target& target, const XWindowAttributes& attributes) {
+  target.screen = attributes.screen;
   target.visual = attributes.visual;
   target.colormap = attributes.colormap;
   target.format = DescribeVisual(display, attributes.visual, attributes.depth);
@@ -156,8 +157,12 @@ std::optional<Window> DaemonWindowFromEnvironment() {
   std::string_view value(text);
   while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
   while (!value.empty() && value.back() == ' ') value.remove_suffix(1);
+  if (value.empty()) return std::nullopt;
   const auto id = ParseWindowId(value);
-  if (!id || *id == 0) return std::nullopt;
+  if (!id || *id == 0) {
+    std::fprintf(stderr, "rollimar: XSCREENSAVER_WINDOW '%s' is not a window id; drawing on the root window\n", text);
+    return std::nullopt;
+  }
   return static_cast<Window>(*id);
 }
 
@@ -180,7 +185,8 @@ Window VirtualRoot(Display* display, int screen) {
     if (XGetWindowProperty(display, children[i], vroot, 0, 1, False, XA_WINDOW, &type, &format, &items, &after,
                            &data) == Success &&
         type == XA_WINDOW && format == 32 && items == 1 && data != nullptr) {
-      const Window named = static_cast<Window>(*reinterpret_cast<unsigned long*>(data));
+      // Xlib hands 32-bit items over as longs, sign-extended: the id is the low 32 bits.
+      const Window named = static_cast<Window>(*reinterpret_cast<unsigned long*>(data) & 0xFFFFFFFFul);
       found = named != 0 ? named : children[i];
     }
     if (data != nullptr) XFree(data);

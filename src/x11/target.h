@@ -35,6 +35,7 @@ struct VisualFormat {
 
 struct Target {
   Window window = 0;
+  Screen* screen = nullptr;   // the screen the window is on, with its root
   UniqueWindow own;           // set when the window is our own
   bool daemonWindow = false;  // the window XSCREENSAVER_WINDOW names
   Visual* visual = nullptr;
@@ -58,7 +59,8 @@ void ShowOwnWindow(Display* display, const Target& target);
 // TrueColor at 16, 24 or 32 bits and PseudoColor at 8 bits.
 VisualFormat DescribeVisual(Display* display, const Visual* visual, int depth);
 
-// The window named by XSCREENSAVER_WINDOW, if set and a window id.
+// The window named by XSCREENSAVER_WINDOW, if set and a window id; says so
+// on standard error when it is set to something else.
 std::optional<Window> DaemonWindowFromEnvironment();
 
 // The virtual root of the screen (a child of the root with __SWM_VROOT),

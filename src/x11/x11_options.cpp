@@ -5,10 +5,25 @@
 
 #include <string_view>
 
+#include "saver_error.h"
 #include "setting_options.h"
 #include "value_parse.h"
 
 namespace rollimar::x11 {
+
+namespace {
+
+// A seed is any 32-bit value: unsigned decimal up to 4294967295 as well as
+// every integer text the settings take, as its 32 bits.
+uint32_t TakeSeed(const std::string& value) {
+  try {
+    return StrToWindowNumber(value);
+  } catch (const SaverError&) {
+    throw UsageError("option '--seed': '" + value + "' is not a number");
+  }
+}
+
+}  // namespace
 
 std::optional<unsigned long> ParseWindowId(std::string_view text) {
   if (text.empty()) return std::nullopt;
@@ -86,7 +101,7 @@ Options ParseOptions(std::span<const char* const> args) {
     } else if (name == "display") {
       options.display = takeValue();
     } else if (name == "seed") {
-      options.seed = static_cast<uint32_t>(takeNumber());
+      options.seed = TakeSeed(takeValue());
     } else if (name == "frames") {
       const int32_t frames = takeNumber();
       if (frames < 1) throw UsageError("option '--frames': the count must be at least 1");

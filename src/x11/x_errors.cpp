@@ -10,14 +10,14 @@ namespace rollimar::x11 {
 
 namespace {
 
-// 0 while no trap is open or nothing failed; the first error code otherwise.
-// Xlib's error callback has no user data, so this is where a trap's result
-// has to live.
+// 0 while no trap is open or nothing failed; the first error code of the
+// innermost open trap otherwise. Xlib's error callback has no user data, so
+// this is where a trap's result has to live.
 int trappedError = 0;
-bool trapOpen = false;
+int openTraps = 0;
 
 int OnError(Display* display, XErrorEvent* event) {
-  if (trapOpen) {
+  if (openTraps > 0) {
     if (trappedError == 0) trappedError = event->error_code;
     return 0;
   }
@@ -35,19 +35,22 @@ void InstallErrorHandler() { XSetErrorHandler(OnError); }
 
 ErrorTrap::ErrorTrap(Display* display) : display_(display) {
   XSync(display_, False);
+  outerError_ = trappedError;
   trappedError = 0;
-  trapOpen = true;
+  ++openTraps;
 }
 
 ErrorTrap::~ErrorTrap() {
   XSync(display_, False);
-  trapOpen = false;
-  trappedError = 0;
+  --openTraps;
+  trappedError = outerError_;
 }
 
-bool ErrorTrap::Failed() {
+bool ErrorTrap::Failed() { return FirstError() != 0; }
+
+int ErrorTrap::FirstError() {
   XSync(display_, False);
-  return trappedError != 0;
+  return trappedError;
 }
 
 std::string ErrorText(Display* display, int code) {

@@ -13,8 +13,9 @@ namespace rollimar::x11 {
 // Installs the run's error handler once, before the first request.
 void InstallErrorHandler();
 
-// Xlib calls its handler without any context, so the one trap that is open
+// Xlib calls its handler without any context, so the innermost open trap
 // keeps the first error code in a variable of this file while it lives.
+// Traps nest: what an inner trap caught is its own, not the outer one's.
 class ErrorTrap {
  public:
   explicit ErrorTrap(Display* display);
@@ -25,9 +26,12 @@ class ErrorTrap {
   // Waits for the server's answers to every request so far; true when one
   // of the requests since the trap opened failed.
   bool Failed();
+  // The same wait; the first error's code, 0 when none failed.
+  int FirstError();
 
  private:
   Display* display_;
+  int outerError_ = 0;
 };
 
 // The server's text for an error code, e.g. "BadWindow (invalid Window parameter)".

@@ -88,6 +88,25 @@ TEST(X11Options, WindowModesAndIds) {
   EXPECT_EQ(Parse({"--display", ":7"}).display, ":7");
 }
 
+TEST(X11Options, EverySeedOf32BitsIsTakenInEitherSpelling) {
+  struct Case {
+    const char* value;
+    uint32_t seed;
+  };
+  const Case cases[] = {
+      {"0", 0u},
+      {"7", 7u},
+      {"4294967295", 0xFFFFFFFFu},
+      {"0xFFFFFFFF", 0xFFFFFFFFu},
+      {"2147483648", 0x80000000u},
+      {"-1", 0xFFFFFFFFu},
+      {"$10", 16u},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Parse({"--seed", c.value}).seed, c.seed) << c.value;
+  EXPECT_EQ(UsageMessage({"--seed", "4294967296"}), "option '--seed': '4294967296' is not a number");
+  EXPECT_EQ(UsageMessage({"--seed", "0x100000000"}), "option '--seed': '0x100000000' is not a number");
+}
+
 TEST(X11Options, UnusableCommandLinesNameTheOffender) {
   struct Case {
     std::vector<const char*> args;

@@ -1,5 +1,5 @@
 """rollimar's command line and ends: usage errors with exit 2, windows and
-visuals it cannot use with exit 1, SIGTERM and SIGINT at once with 0, the
+visuals it cannot use with exit 1, the stop signals at once with 0, the
 built-in picture when there is no desktop to read."""
 
 import os
@@ -62,7 +62,8 @@ def test_a_visual_it_cannot_draw_on_gives_exit_1(servers):
     assert "cannot draw on a TrueColor visual of depth 15" in result.stderr
 
 
-@pytest.mark.parametrize("signal_number", [signal.SIGTERM, signal.SIGINT])
+@pytest.mark.parametrize("signal_number", [signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGQUIT,
+                                           signal.SIGPIPE])
 def test_a_stop_signal_ends_it_at_once_with_0(servers, started, signal_number):
     server = servers(24)
     server.set_desktop()
@@ -99,3 +100,25 @@ def test_the_program_limits_and_steps_what_it_is_given(servers):
     assert "cap 45 fps, frame 320x240, windowed, no resample, figure" in run.line
     window.destroy()
     server.display.sync()
+
+
+def test_garbage_where_the_window_is_named_is_said_plainly(servers):
+    server = servers(24)
+    server.set_desktop()
+    result = run_program("--root", "--frames", "2", env=server.env(XSCREENSAVER_WINDOW="window-7"))
+    assert result.returncode == 0
+    assert result.stderr == ("rollimar: XSCREENSAVER_WINDOW 'window-7' is not a window id; "
+                             "drawing on the root window\n")
+
+    # A virtual root whose id has the top bit set is named as the 32 bits it is.
+    from Xlib import Xatom
+    child = server.make_window(0, 0, 10, 10)
+    child.change_property(server.display.intern_atom("__SWM_VROOT"), Xatom.WINDOW, 32, [0xFFFFFFF0])
+    server.display.sync()
+    try:
+        result = run_program("--root", "--frames", "2", env=server.env())
+        assert result.returncode == 1
+        assert result.stderr == f"rollimar: no window 0xfffffff0 on display {server.name}\n"
+    finally:
+        child.destroy()
+        server.display.sync()
