@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 
 namespace rollimar {
 
@@ -27,6 +28,19 @@ PresenterChoice ParseChoice(const char* value, std::string_view own, std::string
 PresenterChoice ParseWindowsPresenter(const char* value) { return ParseChoice(value, "gdi", "direct3d"); }
 
 PresenterChoice ParseX11Presenter(const char* value) { return ParseChoice(value, "client", "server"); }
+
+InjectedFailure ParseInjectedFailure(const char* value) {
+  if (value == nullptr) return {};
+  const std::string_view text(value);
+  if (text == "create") return InjectedFailure{true, 0};
+  constexpr std::string_view kPresent = "present:";
+  if (!text.starts_with(kPresent)) return {};
+  const std::string_view digits = text.substr(kPresent.size());
+  uint32_t count = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), count);
+  if (error != std::errc() || end != digits.data() + digits.size() || count == 0) return {};
+  return InjectedFailure{false, count};
+}
 
 PresenterTrial::PresenterTrial(PresenterChoice choice, const TrialConditions& conditions, const TrialPlan& plan)
     : plan_(plan) {

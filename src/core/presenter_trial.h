@@ -23,6 +23,16 @@ PresenterChoice ParseWindowsPresenter(const char* value);
 // The same for rollimar: "client", "server" or "auto".
 PresenterChoice ParseX11Presenter(const char* value);
 
+// A failure the tests make the delegated path report, as the value of
+// ROLLIMAR_PRESENTER_FAILURE: "create" fails its set-up, "present:N" its
+// Nth present (counted from 1) as a removed device would. Anything else
+// injects nothing.
+struct InjectedFailure {
+  bool atCreation = false;
+  uint32_t atPresent = 0;  // 0: none
+};
+InjectedFailure ParseInjectedFailure(const char* value);
+
 struct TrialConditions {
   // The delegated path could be set up.
   bool delegatedAvailable = false;

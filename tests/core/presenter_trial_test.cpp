@@ -41,6 +41,27 @@ TEST(PresenterTrial, EnvironmentWords) {
   }
 }
 
+TEST(PresenterTrial, InjectedFailureWords) {
+  const struct {
+    const char* value;
+    bool atCreation;
+    uint32_t atPresent;
+  } cases[] = {
+      {nullptr, false, 0},         {"", false, 0},
+      {"create", true, 0},         {"present:1", false, 1},
+      {"present:120", false, 120}, {"present:0", false, 0},
+      {"present:", false, 0},      {"present:-3", false, 0},
+      {"present:12x", false, 0},   {"present:99999999999", false, 0},
+      {"Create", false, 0},
+  };
+  for (const auto& c : cases) {
+    const InjectedFailure failure = ParseInjectedFailure(c.value);
+    const char* shown = c.value == nullptr ? "(none)" : c.value;
+    EXPECT_EQ(failure.atCreation, c.atCreation) << shown;
+    EXPECT_EQ(failure.atPresent, c.atPresent) << shown;
+  }
+}
+
 TEST(PresenterTrial, ForcedAndSkippedPathsHoldForTheWholeRun) {
   const TrialConditions hardware{true, false, false};
   const struct {
