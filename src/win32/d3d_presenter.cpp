@@ -132,7 +132,8 @@ struct D3DPresenter::Device {
 
   void CreateDevice();
   void ReadAdapter(IDXGIAdapter* adapter);
-  void CreateSwapChain(IDXGIAdapter* adapter);
+  void CreateSwapChain();
+  void EnsureSwapChain();
   void CreateTarget();
   void CreateShaders();
   void CreateFrame();
@@ -170,6 +171,7 @@ struct D3DPresenter::Device {
   UniqueModule d3d11;
   UniqueCom<ID3D11Device> device;
   UniqueCom<ID3D11DeviceContext> context;
+  UniqueCom<IDXGIAdapter> adapter;
   UniqueCom<IDXGISwapChain> swapChain;
   UniqueCom<ID3D11Texture2D> backBuffer;
   UniqueCom<ID3D11RenderTargetView> target;
@@ -190,11 +192,8 @@ D3DPresenter::Device::Device(const D3DPresenterSetup& presenterSetup) : setup(pr
     CreateDevice();
     UniqueCom<IDXGIDevice> dxgiDevice;
     Check(device->QueryInterface(IID_PPV_ARGS(dxgiDevice.put())), "QueryInterface IDXGIDevice");
-    UniqueCom<IDXGIAdapter> adapter;
     Check(dxgiDevice->GetAdapter(adapter.put()), "IDXGIDevice::GetAdapter");
     ReadAdapter(adapter.get());
-    CreateSwapChain(adapter.get());
-    CreateTarget();
     CreateShaders();
     CreateFrame();
   });
@@ -226,10 +225,19 @@ void D3DPresenter::Device::ReadAdapter(IDXGIAdapter* adapter) {
   adapterName = ToUtf8(description.Description);
 }
 
+// The swap chain is made with the first frame drawn, not with the device:
+// until then the window belongs to GDI alone, as it does while the trial
+// measures GDI first.
+void D3DPresenter::Device::EnsureSwapChain() {
+  if (swapChain) return;
+  CreateSwapChain();
+  CreateTarget();
+}
+
 // The flip model where the system has it (FLIP_DISCARD from Windows 10,
 // FLIP_SEQUENTIAL from 8), else the discard model. Always windowed: the
 // display mode stays as it is.
-void D3DPresenter::Device::CreateSwapChain(IDXGIAdapter* adapter) {
+void D3DPresenter::Device::CreateSwapChain() {
   UniqueCom<IDXGIFactory1> factory;
   Check(adapter->GetParent(IID_PPV_ARGS(factory.put())), "IDXGIAdapter::GetParent");
   UniqueCom<IDXGIFactory2> factory2;
@@ -385,6 +393,7 @@ void D3DPresenter::Device::DrawShow(const MonitorShow& show) {
 }
 
 void D3DPresenter::Device::PresentNow() {
+  EnsureSwapChain();
   ++presents;
   if (setup.failure.atPresent != 0 && presents == setup.failure.atPresent) {
     throw D3DError{"IDXGISwapChain::Present (injected)", DXGI_ERROR_DEVICE_REMOVED};
@@ -400,6 +409,11 @@ void D3DPresenter::Device::PresentNow() {
 
 void D3DPresenter::Device::ResizeTo(int32_t newWidth, int32_t newHeight) {
   if (newWidth <= 0 || newHeight <= 0) throw D3DError{"Resize to an empty window", E_INVALIDARG};
+  if (!swapChain) {
+    setup.width = newWidth;
+    setup.height = newHeight;
+    return;
+  }
   context->OMSetRenderTargets(0, nullptr, nullptr);
   target.reset();
   backBuffer.reset();
@@ -412,6 +426,7 @@ void D3DPresenter::Device::ResizeTo(int32_t newWidth, int32_t newHeight) {
 }
 
 std::vector<uint32_t> D3DPresenter::Device::ReadBack() {
+  EnsureSwapChain();
   if (!staging) {
     D3D11_TEXTURE2D_DESC description{};
     backBuffer->GetDesc(&description);
@@ -452,6 +467,7 @@ SwapModel D3DPresenter::Model() const noexcept { return device_->model; }
 
 std::string D3DPresenter::Description() const {
   if (device_->failed) return "Direct3D 11: " + device_->failure;
+  if (!device_->swapChain) return "Direct3D 11 on " + device_->adapterName + (device_->software ? " (software)" : "");
   const char* model = device_->model == SwapModel::FlipDiscard      ? "flip discard"
                       : device_->model == SwapModel::FlipSequential ? "flip sequential"
                                                                     : "discard";
@@ -462,6 +478,7 @@ std::string D3DPresenter::Description() const {
 bool D3DPresenter::Draw(const FrameView& frame, std::span<const MonitorShow> shows) {
   Device& d = *device_;
   return d.Guard([&] {
+    d.EnsureSwapChain();
     d.Upload(frame);
     ID3D11RenderTargetView* const targets[] = {d.target.get()};
     d.context->OMSetRenderTargets(1, targets, nullptr);

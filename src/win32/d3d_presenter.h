@@ -38,7 +38,9 @@ enum class SwapModel { FlipDiscard, FlipSequential, Discard };
 
 class D3DPresenter {
  public:
-  // Sets everything up; on a failure the presenter is Failed() and says why.
+  // Sets up the device, the shaders and the frame texture; the swap chain
+  // follows with the first Draw (or Present), so the window stays GDI's
+  // until then. On a failure the presenter is Failed() and says why.
   explicit D3DPresenter(const D3DPresenterSetup& setup);
   ~D3DPresenter();
   D3DPresenter(const D3DPresenter&) = delete;
@@ -50,6 +52,7 @@ class D3DPresenter {
   const std::string& Failure() const noexcept;
   // DXGI_ADAPTER_FLAG_SOFTWARE, or the system's basic render driver.
   bool SoftwareAdapter() const noexcept;
+  // Known from the first Draw on.
   SwapModel Model() const noexcept;
   // The adapter and the swap model, for a log line.
   std::string Description() const;

@@ -194,7 +194,6 @@ TEST(D3DPresenter, ScreenShowsTheCpuPresentation) {
   ASSERT_NE(window.Handle(), nullptr);
   D3DPresenter presenter(D3DPresenterSetup{window.Handle(), width, height, frame.view.width, frame.view.height, {}});
   ASSERT_FALSE(presenter.Failed()) << presenter.Failure();
-  std::printf("%s\n", presenter.Description().c_str());
   for (const std::vector<MonitorShow>& shows : cases) {
     SCOPED_TRACE(shows[0].placement.stretched ? "stretched" : "1:1");
     const std::vector<uint32_t> expected = CpuPicture(frame.view, width, height, shows);
@@ -207,6 +206,37 @@ TEST(D3DPresenter, ScreenShowsTheCpuPresentation) {
     }
     EXPECT_TRUE(SamePicture(shown, expected, width));
   }
+  std::printf("%s\n", presenter.Description().c_str());
+}
+
+// The fall-back: once the presenter is gone, what GDI draws on the same
+// window reaches the screen.
+TEST(D3DPresenter, GdiDrawsOnTheWindowAfterThePresenterWent) {
+  const int32_t width = ::GetSystemMetrics(SM_CXSCREEN);
+  const int32_t height = ::GetSystemMetrics(SM_CYSCREEN);
+  const TestFrame frame(320, 240);
+  TestWindow window(width, height);
+  ASSERT_NE(window.Handle(), nullptr);
+  {
+    D3DPresenter presenter(D3DPresenterSetup{window.Handle(), width, height, frame.view.width, frame.view.height, {}});
+    ASSERT_TRUE(presenter.Show(frame.view, Stretched({{0, 0, width, height}}))) << presenter.Failure();
+    ::Sleep(200);
+  }
+  const std::vector<uint32_t> expected(static_cast<std::size_t>(width) * height, 0xC81E5Au);
+  std::vector<uint32_t> shown;
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    {
+      const WindowDc dc(window.Handle());
+      const RECT all{0, 0, width, height};
+      const UniqueBrush brush(::CreateSolidBrush(RGB(0xC8, 0x1E, 0x5A)));
+      ::FillRect(dc.get(), &all, brush.get());
+      ::GdiFlush();
+    }
+    ::Sleep(100);
+    shown = ScreenPixels(width, height);
+    if (shown == expected) break;
+  }
+  EXPECT_TRUE(SamePicture(shown, expected, width));
 }
 
 TEST(D3DPresenter, InjectedFailuresAreReportedAndFinal) {
