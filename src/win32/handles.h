@@ -1,7 +1,7 @@
 // Move-only owners for the Win32 resources the shell holds, one per cleanup
 // rule and named after how they free: CloseHandle, RegCloseKey, DeleteObject,
-// DeleteDC, ReleaseDC, FreeLibrary, a COM object's Release, selecting the previous
-// object back, timeEndPeriod.
+// DeleteDC, ReleaseDC, FreeLibrary, a COM object's Release, selecting the
+// previous object back, timeEndPeriod.
 // One owner template does the moves; each rule is a small storage record.
 #pragma once
 
