@@ -91,7 +91,11 @@ UniqueModule LoadSystemLibrary(const wchar_t* name) {
   if (length == 0 || length >= MAX_PATH) throw D3DError{"GetSystemDirectory", HRESULT_FROM_WIN32(::GetLastError())};
   const std::wstring path = std::wstring(folder, length) + L"\\" + name;
   UniqueModule module(::LoadLibraryW(path.c_str()));
-  if (!module) throw D3DError{"LoadLibrary " + ToUtf8(name), HRESULT_FROM_WIN32(::GetLastError())};
+  if (!module) {
+    // Read before anything else can change it.
+    const DWORD error = ::GetLastError();
+    throw D3DError{"LoadLibrary " + ToUtf8(name), HRESULT_FROM_WIN32(error)};
+  }
   return module;
 }
 

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "handles.h"
@@ -261,6 +263,22 @@ TEST(D3DPresenter, InjectedFailuresAreReportedAndFinal) {
   EXPECT_NE(atPresent.Failure().find("DXGI_ERROR_DEVICE_REMOVED"), std::string::npos) << atPresent.Failure();
   EXPECT_FALSE(atPresent.Draw(frame.view, shows));
   EXPECT_TRUE(atPresent.ReadBackBuffer().empty());
+}
+
+// Run by ctest with Wine told to load no d3d11 or no d3dcompiler_47 (see
+// CMakeLists.txt); skipped in the ordinary run, where both are there.
+TEST(D3DPresenterWithoutDll, NamesTheMissingDll) {
+  const char* overrides = std::getenv("WINEDLLOVERRIDES");
+  std::string missing;
+  for (const char* dll : {"d3d11", "d3dcompiler_47"}) {
+    if (overrides != nullptr && std::strstr(overrides, (std::string(dll) + "=d").c_str()) != nullptr) missing = dll;
+  }
+  if (missing.empty()) GTEST_SKIP() << "needs WINEDLLOVERRIDES=d3d11=d or d3dcompiler_47=d";
+  TestWindow window(320, 240);
+  D3DPresenter presenter(D3DPresenterSetup{window.Handle(), 320, 240, 160, 120, {}});
+  EXPECT_TRUE(presenter.Failed());
+  EXPECT_NE(presenter.Failure().find("LoadLibrary " + missing + ".dll"), std::string::npos) << presenter.Failure();
+  EXPECT_FALSE(TrialConditionsFor(presenter).delegatedAvailable);
 }
 
 TEST(D3DPresenter, RefusesWhatItCannotShowExactly) {
