@@ -15,6 +15,10 @@ namespace rollimar {
 // least twice the bias away from one, so subtracting the bias moves exactly
 // the centres on a border to the lower texel and no other. Unstretched (the
 // frame 1:1), offset is the frame's corner, scale 1 and bias 0.
+// With the float arithmetic Direct3D 11 requires (multiplies and subtracts
+// rounded to nearest, a multiply-add fused or not) this gives
+// EnlargedSourceIndex for every frame length of the settings over every
+// screen length up to 16384, the largest texture Direct3D 11 has.
 struct SamplingAxis {
   float scale = 1.0f;
   float bias = 0.0f;

@@ -29,9 +29,10 @@ float4 main(uint id : SV_VertexID) : SV_Position {
 )";
 
 // The texel ⌊(p − offset)·scale − bias⌋ per axis, p the pixel's centre in
-// the back buffer; black outside the frame. `precise` keeps the multiply and
-// the subtract two roundings in this order, as the CPU's copy of the rule
-// (ShaderTexelIndex) that the tests check against EnlargedSourceIndex.
+// the back buffer (the subtraction of whole numbers from halves is exact);
+// black outside the frame. `precise` keeps the multiply and the subtract two
+// roundings in this order, as the CPU's copy of the rule (ShaderTexelIndex)
+// that the tests check against EnlargedSourceIndex.
 constexpr char kPixelShader[] = R"(
 cbuffer Placement : register(b0) {
   float2 offset;
