@@ -1,5 +1,6 @@
 // The resource owners: each frees or puts back exactly once, and a moved-from
-// owner does nothing. Checked on GDI objects, whose life the system reports.
+// owner does nothing. Checked on GDI objects, whose life the system reports,
+// and on a stand-in for a COM object.
 #include "handles.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +34,29 @@ TEST(HandlesTest, OwnerFreesOnceAfterMoves) {
   EXPECT_FALSE(replaced);
   EXPECT_TRUE(IsGdiObject(kept));
   ::DeleteObject(kept);
+}
+
+// Stands in for a COM object: one reference, counted down by Release.
+struct CountedObject {
+  ULONG references = 1;
+  ULONG Release() { return --references; }
+};
+
+TEST(HandlesTest, ComReferenceIsGivenBackOnce) {
+  CountedObject a;
+  CountedObject b;
+  {
+    UniqueCom<CountedObject> first(&a);
+    UniqueCom<CountedObject> second(std::move(first));
+    EXPECT_FALSE(first);
+    EXPECT_EQ(a.references, 1u);
+    // An out-parameter slot: the reference held before goes first.
+    *second.put() = &b;
+    EXPECT_EQ(a.references, 0u);
+    EXPECT_EQ(second->references, 1u);
+  }
+  EXPECT_EQ(a.references, 0u);
+  EXPECT_EQ(b.references, 0u);
 }
 
 TEST(HandlesTest, SelectionsArePutBackInReverseOrder) {

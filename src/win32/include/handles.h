@@ -1,6 +1,7 @@
 // Move-only owners for the Win32 resources the shell holds, one per cleanup
 // rule and named after how they free: CloseHandle, RegCloseKey, DeleteObject,
-// DeleteDC, ReleaseDC, selecting the previous object back, timeEndPeriod.
+// DeleteDC, ReleaseDC, FreeLibrary, a COM object's Release, selecting the
+// previous object back, timeEndPeriod.
 // One owner template does the moves; each rule is a small storage record.
 #pragma once
 
@@ -104,6 +105,15 @@ struct DeleteDC {
 struct DestroyWindow {
   static void Free(HWND window) noexcept { ::DestroyWindow(window); }
 };
+struct FreeLibrary {
+  static void Free(HMODULE module) noexcept { ::FreeLibrary(module); }
+};
+struct Release {
+  template <typename T>
+  static void Free(T* object) noexcept {
+    object->Release();
+  }
+};
 }  // namespace handle_traits
 
 // Kernel handles whose failure value is null (mutex, event, thread). Not for
@@ -126,6 +136,18 @@ using UniqueMemoryDc = UniqueResource<HDC, handle_traits::DeleteDC>;
 // A window this code created and must destroy. Release it in WM_NCDESTROY
 // when the system destroys the window first (e.g. with its parent).
 using UniqueWindow = UniqueResource<HWND, handle_traits::DestroyWindow>;
+
+// A DLL loaded with LoadLibrary, freed with FreeLibrary. Declare it before
+// every object that comes from it, so that they go first.
+using UniqueModule = UniqueResource<HMODULE, handle_traits::FreeLibrary>;
+
+// One reference to a COM object, given back with Release.
+template <typename T>
+class UniqueCom : public UniqueResource<T*, handle_traits::Release> {
+ public:
+  using UniqueResource<T*, handle_traits::Release>::UniqueResource;
+  T* operator->() const noexcept { return this->get(); }
+};
 
 namespace handle_storage {
 
