@@ -56,9 +56,8 @@ def ensure_user():
 
 
 class MateDaemon:
-    """The daemon in a session bus of its own, as the user; a MATE session
-    names its desktop in XDG_CURRENT_DESKTOP, and the daemon lists only the
-    themes meant for it."""
+    """The daemon in a session bus of its own, as the user, with the
+    desktop named in XDG_CURRENT_DESKTOP as a MATE session names it."""
 
     def __init__(self, server, user):
         self.server, self.user = server, user
