@@ -4,7 +4,7 @@
 ; can make the saver the current one. English and Japanese, chosen from the
 ; system's language.
 ; tools/release builds it:
-;   makensis -INPUTCHARSET UTF8 -DVERSION=1.0.0 -DSCR32=... -DSCR64=... -DICON=... -DOUTFILE=... installer.nsi
+;   makensis -INPUTCHARSET UTF8 -DVERSION=1.0.0 -DSCR32=... -DSCR64=... -DICON=... -DLICENSE=... -DOUTFILE=... installer.nsi
 ; Command line (documented in the README):
 ;   /S              silent
 ;   /CURRENT=1|0    make it the current screen saver, or not (default: on in
@@ -48,6 +48,7 @@ ShowUninstDetails show
 !define MUI_COMPONENTSPAGE_NODESC
 
 !insertmacro MUI_PAGE_WELCOME
+!insertmacro MUI_PAGE_LICENSE "${LICENSE}"
 !insertmacro MUI_PAGE_COMPONENTS
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_PAGE_FINISH
@@ -101,6 +102,7 @@ Section "!$(SectionSaver)" SecSaver
   ${EndIf}
 
   SetOutPath "$INSTDIR"
+  File "/oname=LICENSE.txt" "${LICENSE}"
   WriteUninstaller "$INSTDIR\${UNINSTALLER}"
 
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
@@ -172,6 +174,7 @@ Section "-un.Saver"
     ${EndIf}
   ${EndIf}
 
+  Delete "$INSTDIR\LICENSE.txt"
   Delete "$INSTDIR\${UNINSTALLER}"
   RMDir "$INSTDIR"
   DeleteRegKey HKLM "${UNINSTALL_KEY}"

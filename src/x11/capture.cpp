@@ -1,8 +1,12 @@
 // Reading the desktop picture. The helper is run as the daemon documents it
 // (`xscreensaver-getimage WINDOW` paints the saved desktop, or whatever the
 // user's settings choose instead, onto the window), and the window is read
-// back; the screen is read with XGetImage of the root under the window.
+// back; the screen is read with XGetImage of the root under the window. The
+// MATE screen saver saves no desktop and gives its themes a child window, for
+// which the helper cannot grab one: there the desktop's wallpaper is read.
 #include "capture.h"
+
+#include <X11/Xatom.h>
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -185,6 +189,77 @@ class NearestIndex {
   std::vector<int16_t> cache_;
 };
 
+// Whether the window is a child of another window than the root, as the MATE
+// screen saver's window for its themes is. A window that cannot be asked
+// counts as top-level, so the helper gets its usual chance.
+bool InsideAnotherWindow(Display* display, Window window) {
+  ErrorTrap trap(display);
+  Window root = 0;
+  Window parent = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  const Status asked = XQueryTree(display, window, &root, &parent, &children, &count);
+  if (children != nullptr) XFree(children);
+  return !trap.Failed() && asked != 0 && parent != root;
+}
+
+// The wallpaper pixmap a desktop publishes on the root of the window's screen
+// (_XROOTPMAP_ID, or ESETROOT_PMAP_ID of older setters), read where the
+// window lies; null when there is none of the window's depth.
+ImagePtr ReadWallpaper(Display* display, const Target& target) {
+  XWindowAttributes window{};
+  {
+    ErrorTrap trap(display);
+    if (XGetWindowAttributes(display, target.window, &window) == 0 || trap.Failed()) return nullptr;
+  }
+  for (const char* name : {"_XROOTPMAP_ID", "ESETROOT_PMAP_ID"}) {
+    const Atom property = XInternAtom(display, name, True);
+    if (property == None) continue;
+    Pixmap pixmap = None;
+    unsigned int width = 0;
+    unsigned int height = 0;
+    unsigned int depth = 0;
+    {
+      ErrorTrap trap(display);
+      Atom type = None;
+      int format = 0;
+      unsigned long count = 0;
+      unsigned long after = 0;
+      unsigned char* data = nullptr;
+      if (XGetWindowProperty(display, window.root, property, 0, 1, False, XA_PIXMAP, &type, &format, &count, &after,
+                             &data) == Success &&
+          data != nullptr) {
+        // Format-32 data come as an array of long.
+        if (type == XA_PIXMAP && format == 32 && count == 1) pixmap = *reinterpret_cast<const unsigned long*>(data);
+        XFree(data);
+      }
+      // The pixmap can be gone already, or be of another size or depth.
+      Window root = 0;
+      int px = 0;
+      int py = 0;
+      unsigned int border = 0;
+      if (pixmap != None &&
+          (XGetGeometry(display, pixmap, &root, &px, &py, &width, &height, &border, &depth) == 0 || trap.Failed())) {
+        pixmap = None;
+      }
+    }
+    if (pixmap == None || static_cast<int>(depth) != window.depth) continue;
+    int x0 = std::clamp(target.rootX, 0, static_cast<int>(width));
+    int y0 = std::clamp(target.rootY, 0, static_cast<int>(height));
+    int x1 = std::clamp(target.rootX + target.width, 0, static_cast<int>(width));
+    int y1 = std::clamp(target.rootY + target.height, 0, static_cast<int>(height));
+    if (x1 <= x0 || y1 <= y0) {
+      // Not placed yet (the preferences' preview starts its program on a
+      // 1x1 window off the screen, then lays it out): the whole wallpaper.
+      x0 = y0 = 0;
+      x1 = static_cast<int>(width);
+      y1 = static_cast<int>(height);
+    }
+    if (ImagePtr image = ReadImage(display, pixmap, x0, y0, x1 - x0, y1 - y0)) return image;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 std::string FindImageHelper() {
@@ -313,6 +388,12 @@ Snapshot BuiltInPicture(Display* display, Colormap colormap, PixelFormat format,
 
 Desktop CaptureDesktop(Display* display, const Target& target, bool (*stopRequested)()) {
   std::string reason;
+  if (target.daemonWindow && InsideAnotherWindow(display, target.window)) {
+    if (ImagePtr image = ReadWallpaper(display, target)) {
+      return Desktop{SnapshotFromImage(display, *image, DefaultColormapOfScreen(target.screen), target),
+                     PictureSource::Wallpaper};
+    }
+  }
   if (target.daemonWindow) {
     // The daemon has blanked the screen already: its helper knows the
     // desktop it saved.

@@ -1,7 +1,8 @@
 // The desktop picture the texture is built from, in the frame's pixel
 // format: under the daemon from its image helper (the screen is already
-// blanked then), elsewhere from the screen under the window, and a built-in
-// picture when neither gives one.
+// blanked then), on the MATE screen saver's child window from the desktop's
+// wallpaper, elsewhere from the screen under the window, and a built-in
+// picture when none gives one.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -26,7 +27,7 @@ struct Snapshot {
   SnapshotView View() const { return SnapshotView{pixels.data(), stride, width, height, format}; }
 };
 
-enum class PictureSource { Helper, Screen, BuiltIn };
+enum class PictureSource { Helper, Wallpaper, Screen, BuiltIn };
 
 struct Desktop {
   Snapshot snapshot;

@@ -32,6 +32,7 @@ namespace {
 const char* SourceName(PictureSource source) {
   switch (source) {
     case PictureSource::Helper: return "the daemon's image helper";
+    case PictureSource::Wallpaper: return "the desktop's wallpaper";
     case PictureSource::Screen: return "the screen";
     case PictureSource::BuiltIn: return "the built-in picture";
   }

@@ -179,6 +179,8 @@ def test_silent_install_runs_and_silent_uninstall_keeps_settings(prefix, setup_e
     if prefix.kind == "win64":
         assert not prefix.c(r"C:\windows\syswow64\ROLLIMAR.scr").exists(), "a copy went to SysWOW64"
     assert prefix.c(UNINSTALLER).exists()
+    licence = prefix.c(UNINSTALLER).parent / "LICENSE.txt"
+    assert licence.read_bytes() == (ROOT / "LICENSE").read_bytes().replace(b"\n", b"\r\n")
 
     machine = prefix.registry("HKLM")
     entry = machine.get(UNINSTALL_KEY.lower())

@@ -1,13 +1,16 @@
 """The release folder as a user downloads it: the checksums check, each zip
-holds the right build and a bilingual README.txt with fixed times, every
-program carries the VERSION file's version, and a second release made from a
-copy of the tree in another folder has the very same bytes."""
+holds the right build, a bilingual README.txt and the licence with fixed
+times, every program carries the VERSION file's version, the source tarball
+holds the tree with fixed times, the Debian package installs with apt and
+goes again, and a second release made from a copy of the tree in another
+folder has the very same bytes."""
 
 import os
 import pathlib
 import re
 import shutil
 import subprocess
+import tarfile
 import time
 import zipfile
 
@@ -17,6 +20,9 @@ from conftest import NAME, ROOT, VERSION
 
 # The zip flavour, the mingw triple of its build and objdump's name for the format.
 ZIPS = {"win64": ("x86_64", "pei-x86-64"), "win32": ("i686", "pei-i386")}
+DEB = f"rollimar-saver_{VERSION}_amd64.deb"
+SOURCE = f"{NAME}-source.tar.gz"
+EPOCH = int(os.environ.get("SOURCE_DATE_EPOCH", "0"))
 
 
 def release_files(folder):
@@ -25,7 +31,7 @@ def release_files(folder):
 
 def test_checksums_cover_every_file_and_check(release_dir):
     assert release_files(release_dir) == sorted(
-        ["SHA256SUMS", f"{NAME}-setup.exe", f"{NAME}-win64.zip", f"{NAME}-win32.zip"])
+        ["SHA256SUMS", f"{NAME}-setup.exe", f"{NAME}-win64.zip", f"{NAME}-win32.zip", DEB, SOURCE])
     listed = [line.split(None, 1)[1].lstrip("*") for line in (release_dir / "SHA256SUMS").read_text().splitlines()]
     assert sorted(listed) == sorted(set(release_files(release_dir)) - {"SHA256SUMS"})
     result = subprocess.run(["sha256sum", "-c", "SHA256SUMS"], cwd=release_dir, capture_output=True, text=True)
@@ -42,8 +48,9 @@ def extract(release_dir, kind, tmp_path):
 @pytest.mark.parametrize("kind", sorted(ZIPS))
 def test_zip_holds_its_build_and_readme(release_dir, kind, tmp_path):
     infos = extract(release_dir, kind, tmp_path)
-    assert [i.filename for i in infos] == ["ROLLIMAR.scr", "README.txt"]
-    stamp = time.gmtime(int(os.environ.get("SOURCE_DATE_EPOCH", "0")))[:6]
+    assert [i.filename for i in infos] == ["ROLLIMAR.scr", "README.txt", "LICENSE.txt"]
+    assert (tmp_path / "LICENSE.txt").read_bytes() == (ROOT / "LICENSE").read_bytes().replace(b"\n", b"\r\n")
+    stamp = time.gmtime(EPOCH)[:6]
     for info in infos:
         # Zip times are kept in two-second steps.
         assert info.date_time[:5] == stamp[:5] and abs(info.date_time[5] - stamp[5]) <= 1, \
@@ -80,6 +87,47 @@ def test_programs_carry_the_version(release_dir, kind, tmp_path):
     assert re.search(rf"^\s*PRODUCTVERSION {numbers}\s*$", rc, re.M), rc
     for key in ("FileVersion", "ProductVersion"):
         assert re.search(rf'VALUE "{key}", "{re.escape(VERSION)}(\.0)?"', rc), f"{key} is not {VERSION}:\n{rc}"
+
+
+def test_source_tarball_holds_the_tree_with_the_commits_time(release_dir):
+    listed = subprocess.run(["git", "ls-files", "-co", "--exclude-standard"], cwd=ROOT, check=True,
+                            capture_output=True, text=True).stdout.split()
+    with tarfile.open(release_dir / SOURCE) as archive:
+        members = archive.getmembers()
+        files = {m.name: m for m in members if m.isfile()}
+        assert {m.name.split("/")[0] for m in members} == {NAME}
+        assert sorted(name[len(NAME) + 1:] for name in files) == sorted(n for n in listed if (ROOT / n).is_file())
+        for name in ("LICENSE", "VERSION", "tools/release"):
+            assert archive.extractfile(f"{NAME}/{name}").read() == (ROOT / name).read_bytes(), name
+        assert files[f"{NAME}/tools/release"].mode == 0o755 and files[f"{NAME}/LICENSE"].mode == 0o644
+    assert {(m.mtime, m.uid, m.gid, m.uname, m.gname) for m in members} == {(EPOCH, 0, 0, "root", "root")}
+
+
+def dpkg_status(package):
+    return subprocess.run(["dpkg-query", "-W", "-f=${Status}", package], capture_output=True, text=True).stdout
+
+
+@pytest.mark.skipif(os.geteuid() != 0, reason="installs the package with apt: needs root")
+def test_the_debian_package_installs_with_apt_and_goes_again(release_dir):
+    if dpkg_status("rollimar-saver") == "install ok installed":
+        pytest.skip("rollimar-saver is installed on this machine already; the check needs one without it")
+    apt = ["apt-get", "-o", "DPkg::Lock::Timeout=120", "-y"]
+    env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
+    program = pathlib.Path("/usr/libexec/xscreensaver/rollimar")
+    try:
+        result = subprocess.run(apt + ["install", "--no-install-recommends", str(release_dir / DEB)],
+                                capture_output=True, text=True, env=env)
+        assert result.returncode == 0, result.stdout + result.stderr
+        assert dpkg_status("rollimar-saver") == "install ok installed"
+        shown = subprocess.run([str(program), "--help"], capture_output=True, text=True)
+        assert shown.returncode == 0 and shown.stdout.startswith("Usage: rollimar")
+        manual = subprocess.run(["man", "-w", "6", "rollimar"], capture_output=True, text=True)
+        assert manual.stdout.strip() == "/usr/share/man/man6/rollimar.6.gz", manual.stdout + manual.stderr
+    finally:
+        result = subprocess.run(apt + ["purge", "rollimar-saver"], capture_output=True, text=True, env=env)
+    assert result.returncode == 0, result.stdout + result.stderr
+    assert dpkg_status("rollimar-saver") in ("", "unknown ok not-installed")
+    assert not program.exists() and not pathlib.Path("/usr/share/doc/rollimar-saver").exists()
 
 
 def copy_tree(destination):

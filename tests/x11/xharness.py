@@ -13,7 +13,7 @@ import subprocess
 import time
 from dataclasses import dataclass
 
-from Xlib import X
+from Xlib import X, Xatom
 from Xlib import display as xdisplay
 from Xlib.protocol import display as protocol_display
 from Xlib.protocol import event as xevent
@@ -112,9 +112,10 @@ class Xvfb:
             return rgb565(colour)
         return colour
 
-    def set_desktop(self, tile=64, colours=PURE_COLOURS):
+    def set_desktop(self, tile=64, colours=PURE_COLOURS, wallpaper=False):
         """Flat tiles of the colours as the root's background; returns the
-        pixel values used."""
+        pixel values used. With `wallpaper` the picture is also published as
+        the desktop's wallpaper (_XROOTPMAP_ID), as desktops do."""
         pixels = [self.pixel_of(c) for c in colours]
         pixmap = self.root.create_pixmap(self.width, self.height, self.depth)
         gcs = [pixmap.create_gc(foreground=p) for p in pixels]
@@ -123,6 +124,8 @@ class Xvfb:
                 index = (tx // tile + 2 * (ty // tile)) % len(pixels)
                 pixmap.fill_rectangle(gcs[index], tx, ty, tile, tile)
         self.root.change_attributes(background_pixmap=pixmap)
+        if wallpaper:
+            self.root.change_property(self.display.intern_atom("_XROOTPMAP_ID"), Xatom.PIXMAP, 32, [pixmap.id])
         self.root.clear_area(0, 0, 0, 0)
         self.display.sync()
         return pixels
