@@ -255,7 +255,17 @@ ImagePtr ReadWallpaper(Display* display, const Target& target) {
       x1 = static_cast<int>(width);
       y1 = static_cast<int>(height);
     }
-    if (ImagePtr image = ReadImage(display, pixmap, x0, y0, x1 - x0, y1 - y0)) return image;
+    if (ImagePtr image = ReadImage(display, pixmap, x0, y0, x1 - x0, y1 - y0)) {
+      // A pixmap has no visual, so its image comes without colour masks: the
+      // wallpaper is drawn in the root's visual, whose masks it takes.
+      const Visual* visual = DefaultVisualOfScreen(ScreenOfDisplay(display, XScreenNumberOfScreen(window.screen)));
+      if (image->red_mask == 0 && image->green_mask == 0 && image->blue_mask == 0 && visual->c_class == TrueColor) {
+        image->red_mask = visual->red_mask;
+        image->green_mask = visual->green_mask;
+        image->blue_mask = visual->blue_mask;
+      }
+      return image;
+    }
   }
   return nullptr;
 }
