@@ -6,7 +6,9 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "registry_store.h"
@@ -22,8 +24,10 @@ constexpr DWORD kFormStyle = WS_CAPTION | WS_SYSMENU;
 constexpr DWORD kFormExStyle = WS_EX_DLGMODALFRAME;
 constexpr int kClientWidth = 265;
 constexpr int kClientHeight = 254;
-constexpr int kFontHeight = -12;
 constexpr int kThumbLength = 12;
+// Where a check box's caption starts at 96 dpi: after the box and the gap
+// that the system draws before the text, with some room to spare.
+constexpr int kCheckBoxIndent = 20;
 // Where the form places both track bars before FormCreate moves them.
 constexpr int kBuiltPosition = 3;
 
@@ -63,15 +67,25 @@ void AdjustFrame(RECT& bounds, int dpi) {
   }
 }
 
-// The width of a caption as a label draws it ("&" marks, not drawn).
-int CaptionWidth(HWND control, HFONT font) {
+// The size of a caption as a label or a check box draws it ("&" marks, not
+// drawn).
+SIZE CaptionExtent(HWND control, HFONT font) {
   std::wstring caption(static_cast<std::size_t>(::GetWindowTextLengthW(control)) + 1, L'\0');
   caption.resize(static_cast<std::size_t>(::GetWindowTextW(control, caption.data(), static_cast<int>(caption.size()))));
   const WindowDc dc(control);
   const SelectedObject selected(dc.get(), font);
   RECT extent{};
   ::DrawTextW(dc.get(), caption.c_str(), static_cast<int>(caption.size()), &extent, DT_CALCRECT | DT_SINGLELINE);
-  return extent.right - extent.left;
+  return SIZE{extent.right - extent.left, extent.bottom - extent.top};
+}
+
+// The height of a line of text in the font.
+int FontHeight(HFONT font) {
+  const WindowDc dc(nullptr);
+  const SelectedObject selected(dc.get(), font);
+  TEXTMETRICW metrics{};
+  ::GetTextMetricsW(dc.get(), &metrics);
+  return metrics.tmHeight;
 }
 
 bool IsPushButton(HWND window) {
@@ -91,7 +105,8 @@ void TFormOption::Create() {
   INITCOMMONCONTROLSEX classes{sizeof classes, ICC_BAR_CLASSES};
   ::InitCommonControlsEx(&classes);
   RegisterWindowClass(kClassName, ::GetSysColorBrush(COLOR_BTNFACE));
-  const std::wstring caption = ToWide(texts::kOptionCaption);
+  const texts::TextTable& captions = texts::Texts();
+  const std::wstring caption = ToWide(captions.optionCaption);
   // Owned by the hidden application window, so it gets no taskbar button.
   CreateWindowOf(kClassName, caption.c_str(), kFormExStyle, kFormStyle, Place(0, 0, kClientWidth, kClientHeight),
                  app_.Handle());
@@ -99,32 +114,36 @@ void TFormOption::Create() {
   // Creation order is the tab order: the bars, the check boxes, OK, Cancel.
   // Each caption label comes right before its bar, so that its accelerator
   // moves the focus to that bar.
-  GOption = AddControl(WC_BUTTONW, ToWide(texts::kOptionGroup).c_str(), BS_GROUPBOX | WS_GROUP, kGOption, kGroupPlace);
-  LWidth =
-      AddControl(WC_STATICW, ToWide(texts::kOptionWidthLabel).c_str(), SS_LEFT, kLWidth, InGroup(8, 32, 55, 12), true);
+  GOption = AddControl(WC_BUTTONW, ToWide(captions.optionGroup).c_str(), BS_GROUPBOX | WS_GROUP, kGOption, kGroupPlace,
+                       Fit::kStretch);
+  LWidth = AddControl(WC_STATICW, ToWide(captions.optionWidthLabel).c_str(), SS_LEFT, kLWidth, InGroup(8, 32, 55, 12),
+                      Fit::kCaption);
   TBWidth = AddTrackBar(kTBWidth, InGroup(80, 24, 161, 21));
-  LWidthInspect = AddControl(WC_STATICW, L"", SS_CENTER | SS_NOPREFIX, kLWidthInspect, InGroup(88, 48, 145, 12));
-  LFPS = AddControl(WC_STATICW, ToWide(texts::kOptionFpsLabel).c_str(), SS_LEFT, kLFPS, InGroup(8, 80, 65, 12), true);
+  LWidthInspect =
+      AddControl(WC_STATICW, L"", SS_CENTER | SS_NOPREFIX, kLWidthInspect, InGroup(88, 48, 145, 12), Fit::kAfterLabels);
+  LFPS = AddControl(WC_STATICW, ToWide(captions.optionFpsLabel).c_str(), SS_LEFT, kLFPS, InGroup(8, 80, 65, 12),
+                    Fit::kCaption);
   TBFPS = AddTrackBar(kTBFPS, InGroup(80, 72, 161, 21));
-  LFPSInspect = AddControl(WC_STATICW, L"", SS_CENTER | SS_NOPREFIX, kLFPSInspect, InGroup(88, 96, 145, 12));
+  LFPSInspect =
+      AddControl(WC_STATICW, L"", SS_CENTER | SS_NOPREFIX, kLFPSInspect, InGroup(88, 96, 145, 12), Fit::kAfterLabels);
   constexpr DWORD kCheckBox = BS_AUTOCHECKBOX | WS_TABSTOP;
-  CFullScreen = AddControl(WC_BUTTONW, ToWide(texts::kOptionFullScreen).c_str(), kCheckBox, kCFullScreen,
-                           InGroup(8, 120, 233, 17));
-  CShowFPS =
-      AddControl(WC_BUTTONW, ToWide(texts::kOptionShowFps).c_str(), kCheckBox, kCShowFPS, InGroup(8, 140, 233, 17));
-  CResample =
-      AddControl(WC_BUTTONW, ToWide(texts::kOptionResample).c_str(), kCheckBox, kCResample, InGroup(8, 160, 233, 17));
-  CStopSampleMode = AddControl(WC_BUTTONW, ToWide(texts::kOptionStopSample).c_str(), kCheckBox, kCStopSampleMode,
-                               InGroup(8, 180, 233, 17));
+  CFullScreen = AddControl(WC_BUTTONW, ToWide(captions.optionFullScreen).c_str(), kCheckBox, kCFullScreen,
+                           InGroup(8, 120, 233, 17), Fit::kCheckBox);
+  CShowFPS = AddControl(WC_BUTTONW, ToWide(captions.optionShowFps).c_str(), kCheckBox, kCShowFPS,
+                        InGroup(8, 140, 233, 17), Fit::kCheckBox);
+  CResample = AddControl(WC_BUTTONW, ToWide(captions.optionResample).c_str(), kCheckBox, kCResample,
+                         InGroup(8, 160, 233, 17), Fit::kCheckBox);
+  CStopSampleMode = AddControl(WC_BUTTONW, ToWide(captions.optionStopSample).c_str(), kCheckBox, kCStopSampleMode,
+                               InGroup(8, 180, 233, 17), Fit::kCheckBox);
   // BS_NOTIFY: the buttons report their focus, so that the one with the
   // focus can be made the default (see MakeDefaultButton).
-  BOk = AddControl(WC_BUTTONW, ToWide(texts::kOptionOk).c_str(), BS_DEFPUSHBUTTON | BS_NOTIFY | WS_TABSTOP | WS_GROUP,
-                   IDOK, Place(102, 224, 75, 25));
-  BCancel = AddControl(WC_BUTTONW, ToWide(texts::kOptionCancel).c_str(), BS_PUSHBUTTON | BS_NOTIFY | WS_TABSTOP,
-                       IDCANCEL, Place(182, 224, 75, 25));
+  BOk = AddControl(WC_BUTTONW, ToWide(captions.optionOk).c_str(), BS_DEFPUSHBUTTON | BS_NOTIFY | WS_TABSTOP | WS_GROUP,
+                   IDOK, Place(102, 224, 75, 25), Fit::kRightEdge);
+  BCancel = AddControl(WC_BUTTONW, ToWide(captions.optionCancel).c_str(), BS_PUSHBUTTON | BS_NOTIFY | WS_TABSTOP,
+                       IDCANCEL, Place(182, 224, 75, 25), Fit::kRightEdge);
 
   const int dpi = WindowDpi(Handle());
-  font_ = CreateFormFont(kFontHeight, dpi);
+  font_ = CreateFormFont(dpi);
   Layout(dpi);
   RECT bounds{};
   ::GetWindowRect(Handle(), &bounds);
@@ -148,19 +167,20 @@ void TFormOption::Create() {
 }
 
 HWND TFormOption::AddControl(const wchar_t* className, const wchar_t* caption, DWORD style, int id, RECT place,
-                             bool fitsCaption) {
+                             Fit fit) {
   HWND control =
       ::CreateWindowExW(0, className, caption, WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, Handle(),
                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), ::GetModuleHandleW(nullptr), nullptr);
   if (control == nullptr) ThrowLastError();
-  controls_.push_back({control, place, fitsCaption});
+  const bool holdsText = fit == Fit::kCheckBox || std::wstring_view(className) == WC_STATICW;
+  controls_.push_back({control, place, fit, holdsText});
   return control;
 }
 
 HWND TFormOption::AddTrackBar(int id, RECT place) {
   const StoredValue& range = kStoredValues[id == kTBWidth ? kWidth : kFPS];
-  HWND bar =
-      AddControl(TRACKBAR_CLASSW, L"", TBS_HORZ | TBS_BOTTOM | TBS_AUTOTICKS | TBS_FIXEDLENGTH | WS_TABSTOP, id, place);
+  HWND bar = AddControl(TRACKBAR_CLASSW, L"", TBS_HORZ | TBS_BOTTOM | TBS_AUTOTICKS | TBS_FIXEDLENGTH | WS_TABSTOP, id,
+                        place, Fit::kAfterLabels);
   ::SendMessageW(bar, TBM_SETRANGE, FALSE, MAKELPARAM(0, range.MaxPosition()));
   ::SendMessageW(bar, TBM_SETLINESIZE, 0, 1);
   ::SendMessageW(bar, TBM_SETPAGESIZE, 0, 1);
@@ -170,19 +190,56 @@ HWND TFormOption::AddTrackBar(int id, RECT place) {
 }
 
 // Places and sizes every control for `dpi`, gives it the form's font, and
-// sizes the window around the client area.
+// sizes the window around the client area. The places are the form's at 96
+// dpi, scaled; where the texts in the font need more room, the form makes it:
+// the caption labels are as wide as their captions and push the bars and
+// their value labels to the right, a check box too narrow for its caption
+// widens the form, and every text is at least as high as the font. Texts
+// that fit the form as laid out leave every place as it is.
 void TFormOption::Layout(int dpi) {
+  const HFONT font = font_.get();
+  int labelsEnd = 0;
+  int barsStart = 0;
+  int widen = 0;
   for (const PlacedControl& control : controls_) {
-    ::SendMessageW(control.window, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
+    const int left = ScaleToDpi(control.place.left, dpi);
+    switch (control.fit) {
+      case Fit::kCaption: labelsEnd = std::max<int>(labelsEnd, left + CaptionExtent(control.window, font).cx); break;
+      case Fit::kAfterLabels: barsStart = barsStart == 0 ? left : std::min(barsStart, left); break;
+      case Fit::kCheckBox: {
+        const int needed = ScaleToDpi(kCheckBoxIndent, dpi) + CaptionExtent(control.window, font).cx;
+        widen = std::max<int>(widen, needed - ScaleToDpi(control.place.right - control.place.left, dpi));
+        break;
+      }
+      default: break;
+    }
+  }
+  const int shift = std::max(0, labelsEnd - barsStart);
+  widen = std::max(widen, shift);
+  const int textHeight = FontHeight(font);
+
+  for (const PlacedControl& control : controls_) {
+    ::SendMessageW(control.window, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     const RECT& place = control.place;
-    const int width =
-        control.fitsCaption ? CaptionWidth(control.window, font_.get()) : ScaleToDpi(place.right - place.left, dpi);
-    ::SetWindowPos(control.window, nullptr, ScaleToDpi(place.left, dpi), ScaleToDpi(place.top, dpi), width,
-                   ScaleToDpi(place.bottom - place.top, dpi), SWP_NOZORDER | SWP_NOACTIVATE);
+    const int left = ScaleToDpi(place.left, dpi);
+    const int top = ScaleToDpi(place.top, dpi);
+    RECT bounds{left, top, left + ScaleToDpi(place.right - place.left, dpi),
+                top + ScaleToDpi(place.bottom - place.top, dpi)};
+    switch (control.fit) {
+      case Fit::kCaption: bounds.right = bounds.left + CaptionExtent(control.window, font).cx; break;
+      case Fit::kAfterLabels: ::OffsetRect(&bounds, shift, 0); break;
+      case Fit::kStretch:
+      case Fit::kCheckBox: bounds.right += widen; break;
+      case Fit::kRightEdge: ::OffsetRect(&bounds, widen, 0); break;
+      case Fit::kPlace: break;
+    }
+    if (control.holdsText) bounds.bottom = std::max<LONG>(bounds.bottom, bounds.top + textHeight);
+    ::SetWindowPos(control.window, nullptr, bounds.left, bounds.top, bounds.right - bounds.left,
+                   bounds.bottom - bounds.top, SWP_NOZORDER | SWP_NOACTIVATE);
   }
   for (HWND bar : {TBWidth, TBFPS}) ::SendMessageW(bar, TBM_SETTHUMBLENGTH, ScaleToDpi(kThumbLength, dpi), 0);
 
-  RECT bounds = Place(0, 0, ScaleToDpi(kClientWidth, dpi), ScaleToDpi(kClientHeight, dpi));
+  RECT bounds = Place(0, 0, ScaleToDpi(kClientWidth, dpi) + widen, ScaleToDpi(kClientHeight, dpi));
   AdjustFrame(bounds, dpi);
   ::SetWindowPos(Handle(), nullptr, 0, 0, bounds.right - bounds.left, bounds.bottom - bounds.top,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -308,7 +365,7 @@ LRESULT TFormOption::OnNextDialogControl(WPARAM wParam, LPARAM lParam) {
 LRESULT TFormOption::OnDpiChanged(WPARAM wParam, LPARAM lParam) {
   const int dpi = HIWORD(wParam);
   // The old font goes only after every control has the new one.
-  UniqueFont previous = std::exchange(font_, CreateFormFont(kFontHeight, dpi));
+  UniqueFont previous = std::exchange(font_, CreateFormFont(dpi));
   Layout(dpi);
   const auto* suggested = reinterpret_cast<const RECT*>(lParam);
   ::SetWindowPos(Handle(), nullptr, suggested->left, suggested->top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);

@@ -25,18 +25,27 @@ class TFormOption : public BaseWindow<TFormOption> {
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
  private:
-  // A control and its place in the form's client area at 96 dpi. The caption
-  // labels size themselves to their caption and keep only the place's left
-  // and top, so that a face wider than the form was laid out with does not
-  // clip them.
+  // How a control's place follows the texts (see Layout).
+  enum class Fit {
+    kPlace,        // its place, scaled
+    kCaption,      // a caption label: as wide as its caption
+    kAfterLabels,  // right of the caption labels: moved right as far as they need
+    kStretch,      // as wide as the form makes room for
+    kCheckBox,     // as kStretch, and wide enough for its caption
+    kRightEdge,    // kept at the form's right edge
+  };
+
+  // A control and its place in the form's client area at 96 dpi.
   struct PlacedControl {
     HWND window;
     RECT place;
-    bool fitsCaption;
+    Fit fit;
+    // A label or a check box: at least as high as the font.
+    bool holdsText;
   };
 
   HWND AddControl(const wchar_t* className, const wchar_t* caption, DWORD style, int id, RECT place,
-                  bool fitsCaption = false);
+                  Fit fit = Fit::kPlace);
   HWND AddTrackBar(int id, RECT place);
   void Layout(int dpi);
   int Position(HWND trackBar) const;

@@ -21,7 +21,7 @@ constexpr RECT kLabel{8, 14, 8 + 176, 14 + 12};
 TFormWait::TFormWait(Application& app)
     : BaseWindow(app),
       dpi_(MonitorDpi(::MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY))),
-      font_(CreateFormFont(-12, dpi_)) {
+      font_(CreateFormFont(dpi_)) {
   RegisterWindowClass(kClassName, ::GetSysColorBrush(COLOR_BTNFACE));
   const int width = ScaleToDpi(kClientWidth, dpi_);
   const int height = ScaleToDpi(kClientHeight, dpi_);
@@ -61,7 +61,7 @@ LRESULT TFormWait::OnPaint() {
   const SelectedObject font(paint.get(), font_.get());
   ::SetBkMode(paint.get(), TRANSPARENT);
   ::SetTextColor(paint.get(), ::GetSysColor(COLOR_WINDOWTEXT));
-  const std::wstring text = ToWide(texts::kWaitMessage);
+  const std::wstring text = ToWide(texts::Texts().waitMessage);
   ::DrawTextW(paint.get(), text.c_str(), static_cast<int>(text.size()), &label,
               DT_CENTER | DT_SINGLELINE | DT_NOPREFIX | DT_NOCLIP);
   return 0;

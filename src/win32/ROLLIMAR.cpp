@@ -93,7 +93,7 @@ int RunProgram() {
   if (mode == SaverMode::Refuse) {
     if (AnotherInstanceRuns()) return 0;
     Application app(texts::kAppTitle);
-    app.ShowMessageBox(texts::kPasswordRefusal, texts::kPasswordRefusalCaption, MB_ICONSTOP | MB_OK);
+    app.ShowMessageBox(texts::Texts().passwordRefusal, texts::Texts().passwordRefusalCaption, MB_ICONSTOP | MB_OK);
     return 0;
   }
 
@@ -139,7 +139,7 @@ std::string ModuleName() {
 // The run time's last word: a task-modal box naming the error, then exit 1.
 int LastChance(std::string_view errorKind, std::string_view message) {
   const std::wstring text = ToWide(texts::LastChanceText(errorKind, ModuleName(), message));
-  const std::wstring caption = ToWide(texts::kLastChanceCaption);
+  const std::wstring caption = ToWide(texts::Texts().lastChanceCaption);
   ::MessageBoxW(nullptr, text.c_str(), caption.c_str(), MB_ICONSTOP | MB_OK | MB_TASKMODAL);
   return 1;
 }
@@ -149,6 +149,9 @@ int LastChance(std::string_view errorKind, std::string_view message) {
 }  // namespace rollimar
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  // Once, before anything is shown: every window and box of the run, the
+  // last-chance box too, speaks the user's interface language.
+  rollimar::texts::ChooseLanguage(rollimar::texts::LanguageOfUiLanguage(::GetUserDefaultUILanguage()));
   try {
     return rollimar::RunProgram();
   } catch (const rollimar::SaverError& error) {

@@ -17,6 +17,8 @@ namespace {
 
 constexpr wchar_t kApplicationClass[] = L"RollimarApplication";
 constexpr wchar_t kFormFace[] = L"MS UI Gothic";
+// The Japanese forms' characters are 12 pixels high at 96 dpi.
+constexpr int kFormFontHeight = -12;
 
 LRESULT CALLBACK ApplicationWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   return ::DefWindowProcW(window, message, wParam, lParam);
@@ -195,24 +197,54 @@ int MonitorDpi(HMONITOR monitor) {
 
 int ScaleToDpi(int length, int dpi) { return ::MulDiv(length, dpi, 96); }
 
-UniqueFont CreateFormFont(int height, int dpi) {
+namespace {
+
+// The system's message font at `dpi`: from SystemParametersInfoForDpi
+// (Windows 10 1607 on), else the one of the screen's dpi, scaled. False when
+// the system tells none.
+bool MessageFontAt(int dpi, LOGFONTW& font) {
+  using ForDpiFn = BOOL(WINAPI*)(UINT, UINT, PVOID, UINT, UINT);
+  static const auto forDpi = reinterpret_cast<ForDpiFn>(
+      reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"user32.dll"), "SystemParametersInfoForDpi")));
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof metrics;
+  if (forDpi != nullptr && forDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, static_cast<UINT>(dpi))) {
+    font = metrics.lfMessageFont;
+    return true;
+  }
+  if (!::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) return false;
+  font = metrics.lfMessageFont;
+  font.lfHeight = ::MulDiv(font.lfHeight, dpi, ScreenDpi());
+  return true;
+}
+
+// "MS UI Gothic" of the forms' height at `dpi`, or another Shift-JIS face,
+// else the message font at that height, which font linking may still give
+// the Japanese glyphs.
+LOGFONTW JapaneseFormFont(int dpi) {
   const WindowDc screen(nullptr);
   LOGFONTW font{};
-  font.lfHeight = ScaleToDpi(height, dpi);
+  font.lfHeight = ScaleToDpi(kFormFontHeight, dpi);
   font.lfCharSet = SHIFTJIS_CHARSET;
   FaceSearch face = FindShiftJisFace(screen.get(), kFormFace);
   if (!face.found) face = FindShiftJisFace(screen.get(), L"");
   if (face.found) {
     std::wcsncpy(font.lfFaceName, face.face.c_str(), LF_FACESIZE - 1);
-  } else {
-    // No Shift-JIS face at all: the message font, which font linking may
-    // still give the Japanese glyphs.
-    NONCLIENTMETRICSW metrics{};
-    metrics.cbSize = sizeof metrics;
-    if (::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) {
-      font = metrics.lfMessageFont;
-      font.lfHeight = ScaleToDpi(height, dpi);
-    }
+  } else if (MessageFontAt(dpi, font)) {
+    font.lfHeight = ScaleToDpi(kFormFontHeight, dpi);
+  }
+  return font;
+}
+
+}  // namespace
+
+UniqueFont CreateFormFont(int dpi) {
+  LOGFONTW font{};
+  if (texts::ChosenLanguage() == texts::Language::Japanese) {
+    font = JapaneseFormFont(dpi);
+  } else if (!MessageFontAt(dpi, font)) {
+    font.lfHeight = ScaleToDpi(kFormFontHeight, dpi);
+    std::wcsncpy(font.lfFaceName, L"MS Shell Dlg", LF_FACESIZE - 1);
   }
   UniqueFont handle(::CreateFontIndirectW(&font));
   if (!handle) ThrowLastError();

@@ -81,8 +81,15 @@ def arch(request):
 
 
 @pytest.fixture
-def rig(session, displays, arch):
-    test_rig = harness.Rig(session, displays, arch)
+def language():
+    """The saver's language: Japanese, unless a case reads its texts in both
+    (@pytest.mark.parametrize("arch, language", harness.language_cases()))."""
+    return "ja"
+
+
+@pytest.fixture
+def rig(session, displays, arch, language):
+    test_rig = harness.Rig(session, displays, arch, language)
     try:
         yield test_rig
     finally:

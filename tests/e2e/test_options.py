@@ -18,25 +18,28 @@ REACT_TIMEOUT = 5
 NAMES = ("GOption", "LWidth", "TBWidth", "LWidthInspect", "LFPS", "TBFPS", "LFPSInspect", "CFullScreen",
          "CShowFPS", "CResample", "CStopSampleMode", "BOk", "BCancel")
 TRACK_BAR = "msctls_trackbar32"
-# Class, caption, and place in the client area at 96 dpi (left, top, width,
-# height; the group box's controls moved by its place, 8, 8). The caption
-# labels size themselves to their caption: no width.
+# Class and place in the client area at 96 dpi (left, top, width, height;
+# the group box's controls moved by its place, 8, 8). The caption labels size
+# themselves to their caption: no width. The captions are the language's
+# (harness.TEXTS).
 LAYOUT = {
-    "GOption": ("Button", "設定", (8, 8, 249, 209)),
-    "LWidth": ("Static", "解像度(&W):", (16, 40, None, 12)),
-    "TBWidth": (TRACK_BAR, "", (88, 32, 161, 21)),
-    "LWidthInspect": ("Static", None, (96, 56, 145, 12)),
-    "LFPS": ("Static", "描画速度(&S):", (16, 88, None, 12)),
-    "TBFPS": (TRACK_BAR, "", (88, 80, 161, 21)),
-    "LFPSInspect": ("Static", None, (96, 104, 145, 12)),
-    "CFullScreen": ("Button", "フルスクリーンで実行する(&F)", (16, 128, 233, 17)),
-    "CShowFPS": ("Button", "FPSを表示する(&P)", (16, 148, 233, 17)),
-    "CResample": ("Button", "テクスチャを補完する(&R)", (16, 168, 233, 17)),
-    "CStopSampleMode": ("Button", "見本の表示を停止する(&T)", (16, 188, 233, 17)),
-    "BOk": ("Button", "OK", (102, 224, 75, 25)),
-    "BCancel": ("Button", "キャンセル", (182, 224, 75, 25)),
+    "GOption": ("Button", (8, 8, 249, 209)),
+    "LWidth": ("Static", (16, 40, None, 12)),
+    "TBWidth": (TRACK_BAR, (88, 32, 161, 21)),
+    "LWidthInspect": ("Static", (96, 56, 145, 12)),
+    "LFPS": ("Static", (16, 88, None, 12)),
+    "TBFPS": (TRACK_BAR, (88, 80, 161, 21)),
+    "LFPSInspect": ("Static", (96, 104, 145, 12)),
+    "CFullScreen": ("Button", (16, 128, 233, 17)),
+    "CShowFPS": ("Button", (16, 148, 233, 17)),
+    "CResample": ("Button", (16, 168, 233, 17)),
+    "CStopSampleMode": ("Button", (16, 188, 233, 17)),
+    "BOk": ("Button", (102, 224, 75, 25)),
+    "BCancel": ("Button", (182, 224, 75, 25)),
 }
 CHECK_BOXES = ("CFullScreen", "CShowFPS", "CResample", "CStopSampleMode")
+# Labels and check boxes are at least as high as the font's line.
+HOLD_TEXT = ("LWidth", "LWidthInspect", "LFPS", "LFPSInspect") + CHECK_BOXES
 
 BS_TYPEMASK = 0xF
 BS_DEFPUSHBUTTON = 0x1
@@ -57,7 +60,8 @@ class Dialog:
         self.state = None
 
     def read(self):
-        self.state = harness.dialog_state(self.rig.session, self.rig.program("dialogstate.exe"))
+        self.state = harness.dialog_state(self.rig.session, self.rig.program("dialogstate.exe"),
+                                          self.rig.texts["options_title"])
         return self.state
 
     def control(self, name):
@@ -120,24 +124,50 @@ def scaled(value, dpi):
     return (value * dpi + 48) // 96
 
 
+def inside(rect, outer):
+    l, t, r, b = rect
+    ol, ot, o_r, ob = outer
+    return ol <= l < r <= o_r and ot <= t < b <= ob
+
+
 def check_layout(dialog, dpi=96):
-    """Places and sizes as the form has them at 96 dpi, scaled to dpi, and
-    the controls' kinds and settings."""
+    """The controls' kinds, captions and settings. In Japanese the places and
+    sizes as the form has them at 96 dpi, scaled to dpi; the longer English
+    captions make room for themselves, so there every control lies inside
+    the form, those of the group inside the group, in the same order."""
     state = dialog.state
-    assert state["client"] == [0, 0, scaled(265, dpi), scaled(254, dpi)]
-    for name, (cls, text, (left, top, width, height)) in LAYOUT.items():
+    captions = dialog.rig.texts["captions"]
+    japanese = dialog.rig.language == "ja"
+    client = state["client"]
+    if japanese:
+        assert client == [0, 0, scaled(265, dpi), scaled(254, dpi)]
+    else:
+        assert client[2] >= scaled(265, dpi) and client[3] == scaled(254, dpi), client
+    group = dialog.control("GOption")["rect"]
+    for name, (cls, (left, top, width, height)) in LAYOUT.items():
         c = dialog.control(name)
         assert c["class"].lower() == cls.lower(), name
-        if text is not None:
-            assert c["text"] == text, name
+        if name in captions:
+            assert c["text"] == captions[name], name
         l, t, r, b = c["rect"]
-        assert (l, t, b - t) == (scaled(left, dpi), scaled(top, dpi), scaled(height, dpi)), f"{name} at {c['rect']}"
+        assert inside(c["rect"], client), f"{name} at {c['rect']} outside the form {client}"
+        if name not in ("GOption", "BOk", "BCancel"):
+            assert inside(c["rect"], group), f"{name} at {c['rect']} outside the group {group}"
+        if name in HOLD_TEXT:
+            assert b - t >= scaled(height, dpi), f"{name} at {c['rect']}"
+        if not japanese:
+            assert t == scaled(top, dpi), f"{name} at {c['rect']}"
+            continue
+        assert (l, t) == (scaled(left, dpi), scaled(top, dpi)), f"{name} at {c['rect']}"
+        if name not in HOLD_TEXT:
+            assert b - t == scaled(height, dpi), f"{name} at {c['rect']}"
         if width is not None:
             assert r - l == scaled(width, dpi), f"{name} at {c['rect']}"
     # The self-sizing labels stay clear of their bars.
     for label, bar in (("LWidth", "TBWidth"), ("LFPS", "TBFPS")):
         l, _, r, _ = dialog.control(label)["rect"]
         assert l < r <= dialog.control(bar)["rect"][0], label
+    assert dialog.control("BOk")["rect"][2] <= dialog.control("BCancel")["rect"][0]
 
     for name in ("TBWidth", "TBFPS"):
         c = dialog.control(name)
@@ -155,12 +185,13 @@ def check_layout(dialog, dpi=96):
     assert dialog.control("BOk")["style"] & BS_TYPEMASK == BS_DEFPUSHBUTTON
 
 
-def keep_screenshot(rig, dialog):
-    """The screen as build/e2e-shots/options-ARCH.png, the dialog alone as
-    build/e2e-shots/options.png; the dialog must not be a black hole."""
-    shot = rig.screen.screenshot(rig.shot_name("options"))
+def keep_screenshot(rig, dialog, name="options"):
+    """The screen as build/e2e-shots/NAME-ARCH.png, the dialog alone as
+    build/e2e-shots/NAME.png (NAME-LANGUAGE.png but in Japanese); the dialog
+    must not be a black hole."""
+    shot = rig.screen.screenshot(rig.shot_name(name))
     left, top, right, bottom = dialog.state["window"]
-    crop = SHOTS_DIR / "options.png"
+    crop = SHOTS_DIR / (f"{name}.png" if rig.language == "ja" else f"{name}-{rig.language}.png")
     subprocess.run(["convert", str(shot.path), "-crop", f"{right - left}x{bottom - top}+{left}+{top}",
                     "+repage", f"png24:{crop}"], check=True, timeout=60)
     colours = shot.colours(left, top, right - left, bottom - top)
@@ -169,6 +200,7 @@ def keep_screenshot(rig, dialog):
 
 # ---------------------------------------------------------------- showing and storing
 
+@pytest.mark.parametrize("arch, language", harness.language_cases())
 def test_defaults_shown_laid_out_and_stored(rig):
     rig.use(24)
     dialog = Dialog(rig, "/c")
@@ -184,23 +216,28 @@ def test_defaults_shown_laid_out_and_stored(rig):
     assert stored(rig) == DEFAULTS
 
 
-def test_layout_scales_with_the_dpi(rig):
+# Japanese at 144 dpi on every build; English, for the screenshot, at 192.
+@pytest.mark.parametrize("arch, language, dpi",
+                         [(arch, language, 144 if language == "ja" else 192)
+                          for arch, language in harness.language_cases()])
+def test_layout_scales_with_the_dpi(rig, dpi):
     rig.use(24)
     desktop = r"HKCU\Control Panel\Desktop"
     code, before = rig.session.reg("query", desktop, "/v", "LogPixels", check=False)
     assert code != 0, f"the prefix has its own LogPixels already: {before}"
-    rig.session.reg("add", desktop, "/v", "LogPixels", "/t", "REG_DWORD", "/d", "144", "/f")
+    rig.session.reg("add", desktop, "/v", "LogPixels", "/t", "REG_DWORD", "/d", str(dpi), "/f")
     try:
         dialog = Dialog(rig, "/c")
         dialog.wait_ready()
-        check_layout(dialog, 144)
-        rig.screen.screenshot(rig.shot_name("options-144dpi"))
+        check_layout(dialog, dpi)
+        keep_screenshot(rig, dialog, f"options-{dpi}dpi")
         dialog.keys("Escape")
         dialog.ends()
     finally:
         rig.session.reg("delete", desktop, "/v", "LogPixels", "/f", check=False)
 
 
+@pytest.mark.parametrize("arch, language", harness.language_cases())
 def test_keys_edit_the_settings(rig):
     rig.use(24)
     dialog = Dialog(rig, "/c")
@@ -291,12 +328,13 @@ def wait_error_box(rig, dialog):
     return text
 
 
+@pytest.mark.parametrize("arch, language", harness.language_cases())
 def test_wrong_value_type_shows_the_error_then_the_dialog_as_built(rig):
     rig.use(24)
     rig.session.reg_set("Width", "640")
     rig.set_value("FPS", "REG_DWORD", "dword:40")
     dialog = Dialog(rig, "/c")
-    assert wait_error_box(rig, dialog) == "'FPS' のデータ型が不正です."
+    assert wait_error_box(rig, dialog) == rig.texts["type_error"].format("FPS") + "."
     assert dialog.read() is None, "the dialog shows only once the error box is closed"
     dialog.keys("Return")
     dialog.wait_ready()
@@ -309,6 +347,7 @@ def test_wrong_value_type_shows_the_error_then_the_dialog_as_built(rig):
                            "StopSampleMode": "0", "Width": "480"}
 
 
+@pytest.mark.parametrize("arch, language", harness.language_cases())
 def test_failed_store_keeps_the_dialog_open_for_another_try(rig):
     rig.use(24)
     rig.session.reg("delete", FOLDER_KEY, "/f", check=False)
@@ -319,7 +358,7 @@ def test_failed_store_keeps_the_dialog_open_for_another_try(rig):
         dialog.wait_ready()
         dialog.expect(["Right", "alt+p"], TBWidth=4, CShowFPS=1)
         dialog.keys("Return")
-        assert wait_error_box(rig, dialog) == "キー ROLLIMAR Saver の作成に失敗しました."
+        assert wait_error_box(rig, dialog) == rig.texts["key_create_error"].format("ROLLIMAR Saver") + "."
         dialog.keys("Return")
         dialog.wait_until(lambda d: d.state["active"] and d.shows(TBWidth=4, LWidthInspect="480x360", CShowFPS=1),
                           "the dialog back with its values")

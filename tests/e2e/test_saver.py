@@ -7,7 +7,7 @@ import time
 import pytest
 
 import harness
-from harness import BLACK, HOST_COLOUR, LAST_CHANCE_TITLE, REFUSAL_TITLE, SAVER_TITLE, WAIT_NOTICE_TITLE
+from harness import BLACK, HOST_COLOUR, SAVER_TITLE, WAIT_NOTICE_TITLE
 
 # A started saver has this long to show its window; an ended one to exit.
 START_TIMEOUT = 30
@@ -85,6 +85,7 @@ def test_windowed_frame_drifts_on_black(rig):
     end_with_key(rig, proc)
 
 
+@pytest.mark.parametrize("arch, language", harness.language_cases())
 def test_averaging_shows_the_wait_notice(rig):
     """On a large screen the averaging pass lasts long enough to see the
     notice from outside; on a fast machine it may still be missed, and then
@@ -153,25 +154,27 @@ def test_mouse_ends_the_saver_only_after_the_grace_period(rig):
 
 # ---------------------------------------------------------------- the program entry
 
+@pytest.mark.parametrize("arch, language", harness.language_cases())
 def test_password_request_is_refused(rig):
     screen = rig.use(24)
+    title = rig.texts["refusal_title"]
     proc = rig.start_saver("/a")
-    box = screen.wait_window(REFUSAL_TITLE, START_TIMEOUT)
-    assert rig.box_text(REFUSAL_TITLE) == "パスワードには対応していません。"
+    box = screen.wait_window(title, START_TIMEOUT)
+    assert rig.box_text(title) == rig.texts["refusal"]
     screen.run_tool("import", "-window", "root", "-crop", f"{box.width + 40}x{box.height + 40}+{box.x - 20}+{box.y - 20}",
                     f"png24:{harness.SHOTS_DIR / rig.shot_name('refusal-box')}.png")
     # No mutex while the box shows: a second request gets its own box.
     second = rig.start_saver("/a")
-    harness.wait_for(lambda: len(screen.find(REFUSAL_TITLE)) == 2, START_TIMEOUT, what="a second refusal box")
+    harness.wait_for(lambda: len(screen.find(title)) == 2, START_TIMEOUT, what="a second refusal box")
     # Each box is closed with a click on its button, as a user would close the
     # one in front: a key goes to Wine's foreground window, which without a
     # window manager need not follow to the box left behind when the first
     # one goes.
     for remaining in (1, 0):
-        button = next(r for r in rig.probe(REFUSAL_TITLE) if r["kind"] == "child" and r["cls"].lower() == "button")
+        button = next(r for r in rig.probe(title) if r["kind"] == "child" and r["cls"].lower() == "button")
         left, top, right, bottom = button["rect"]
         screen.run_tool("xdotool", "mousemove", str((left + right) // 2), str((top + bottom) // 2), "click", "1")
-        harness.wait_for(lambda: len(screen.find(REFUSAL_TITLE)) == remaining, EXIT_TIMEOUT,
+        harness.wait_for(lambda: len(screen.find(title)) == remaining, EXIT_TIMEOUT,
                          what=f"a refusal box to close ({remaining} left)")
     assert proc.wait(EXIT_TIMEOUT) == 0
     assert second.wait(EXIT_TIMEOUT) == 0
@@ -203,22 +206,25 @@ def test_preview_stopped_by_its_setting_ends_at_once(rig):
     assert code == 0
 
 
+@pytest.mark.parametrize("arch, language", harness.language_cases())
 def test_preview_without_a_handle_ends_on_the_last_chance_box(rig):
     screen = rig.use(24)
+    title = rig.texts["last_chance_title"]
     proc = rig.start_saver("/p")
-    box = screen.wait_window(LAST_CHANCE_TITLE, START_TIMEOUT)
-    assert rig.box_text(LAST_CHANCE_TITLE).endswith("'' は整数ではありません.")
+    box = screen.wait_window(title, START_TIMEOUT)
+    assert rig.box_text(title).endswith(rig.texts["not_an_integer"].format("") + ".")
     assert not screen.find(SAVER_TITLE)
     screen.key_to(box, "Return")
     assert proc.wait(EXIT_TIMEOUT) == 1
 
 
+@pytest.mark.parametrize("arch, language", harness.language_cases())
 def test_wrong_registry_type_shows_the_error_box_then_ends(rig):
     screen = rig.use(24)
     rig.session.reg_set("FPS", "40", kind="REG_DWORD")
     proc = rig.start_saver("/s")
     box = screen.wait_window(SAVER_TITLE, START_TIMEOUT, lambda w: not screen.covers_screen(w))
-    assert rig.box_text(SAVER_TITLE) == "'FPS' のデータ型が不正です."
+    assert rig.box_text(SAVER_TITLE) == rig.texts["type_error"].format("FPS") + "."
     screen.run_tool("import", "-window", "root", "-crop", f"{box.width + 40}x{box.height + 40}+{box.x - 20}+{box.y - 20}",
                     f"png24:{harness.SHOTS_DIR / rig.shot_name('type-error-box')}.png")
     screen.key_to(box, "Return")

@@ -89,10 +89,11 @@ int MonitorDpi(HMONITOR monitor);
 // A length laid out at 96 dpi, at `dpi`.
 int ScaleToDpi(int length, int dpi);
 
-// The forms' font: "MS UI Gothic", Shift-JIS, `height` pixels at 96 dpi
-// (negative: character height), scaled to `dpi`. Where that face is missing,
-// another Shift-JIS face, else the system's message font.
-UniqueFont CreateFormFont(int height, int dpi = ScreenDpi());
+// The forms' font at `dpi`, by the language of the run. Japanese: "MS UI
+// Gothic", Shift-JIS, characters 12 pixels high at 96 dpi; where that face is
+// missing, another Shift-JIS face, else the system's message font. English:
+// the system's message font.
+UniqueFont CreateFormFont(int dpi = ScreenDpi());
 
 // The system's message text for an error code, UTF-8, without a trailing
 // full stop or line break.

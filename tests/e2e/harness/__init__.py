@@ -22,16 +22,17 @@ from .images import (BLACK, BROWN, HOST_COLOUR, PURE_COLOURS, Image, desktop_col
                      to_565)
 from .paths import ARCHES, ROOT, SHOTS_DIR, artifact
 from .processes import HarnessError, cpu_seconds, holds_for, memory_kib, pid_alive, stop_pid, wait_for
-from .rig import HOST_TITLE, LAST_CHANCE_TITLE, REFUSAL_TITLE, SAVER_TITLE, WAIT_NOTICE_TITLE, Displays, Rig
-from .wine import (FOLDER_KEY, OPTIONS_TITLE, SECTION_KEY, SECTION_SUBKEY, WineSession, WinProcess, dialog_state,
-                   probe_texts, reg_export)
+from .rig import (HOST_TITLE, LAST_CHANCE_TITLE, REFUSAL_TITLE, SAVER_TITLE, TEXTS, WAIT_NOTICE_TITLE, Displays, Rig,
+                  language_cases)
+from .wine import (FOLDER_KEY, LANGUAGE_ENV, OPTIONS_TITLE, SECTION_KEY, SECTION_SUBKEY, WineSession, WinProcess,
+                   dialog_state, probe_texts, reg_export)
 from .xserver import NestedServer, XServer, XWindow
 
 __all__ = [
-    "ARCHES", "BLACK", "BROWN", "FOLDER_KEY", "GAP_MS", "HOST_COLOUR", "HOST_TITLE", "LAST_CHANCE_TITLE",
+    "ARCHES", "BLACK", "BROWN", "FOLDER_KEY", "GAP_MS", "HOST_COLOUR", "HOST_TITLE", "LANGUAGE_ENV", "LAST_CHANCE_TITLE",
     "NestedServer", "OPTIONS_TITLE", "PURE_COLOURS", "REFUSAL_TITLE", "ROOT", "SAVER_TITLE", "SECTION_KEY", "SECTION_SUBKEY",
-    "SHOTS_DIR", "WAIT_NOTICE_TITLE", "Displays", "FrameCounter", "HarnessError", "Image", "Rig", "WinProcess",
+    "SHOTS_DIR", "TEXTS", "WAIT_NOTICE_TITLE", "Displays", "FrameCounter", "HarnessError", "Image", "Rig", "WinProcess",
     "WineSession", "XServer", "XWindow", "artifact", "cpu_seconds", "desktop_colours_for", "dialog_state",
-    "frames_per_second", "holds_for", "make_desktop_picture", "memory_kib", "pid_alive", "probe_texts",
+    "frames_per_second", "holds_for", "language_cases", "make_desktop_picture", "memory_kib", "pid_alive", "probe_texts",
     "reg_export", "stop_pid", "to_565", "wait_for",
 ]

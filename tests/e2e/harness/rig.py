@@ -4,10 +4,12 @@ and the run's displays."""
 
 from __future__ import annotations
 
+import os
+
 from .images import BLACK, to_565
-from .paths import artifact
+from .paths import ARCHES, artifact
 from .processes import HarnessError, wait_for
-from .wine import SECTION_SUBKEY, probe_texts
+from .wine import LANGUAGE_ENV, OPTIONS_TITLE, SECTION_SUBKEY, probe_texts
 from .xserver import NestedServer, XServer
 
 SAVER_TITLE = "ROLLIMAR Saver"
@@ -18,6 +20,47 @@ HOST_TITLE = "Preview Host"
 # Wine's X11 driver takes its monitors from Xinerama when it does not use
 # XRandR; the plain Xvfb displays keep XRandR's one monitor.
 X11_DRIVER_KEY = r"HKCU\Software\Wine\X11 Driver"
+
+# What the saver shows in each language, as the tests read it: titles, box
+# texts, message patterns ("{}" the argument) and the dialog's captions.
+TEXTS = {
+    "ja": {
+        "options_title": OPTIONS_TITLE,
+        "refusal_title": REFUSAL_TITLE,
+        "refusal": "パスワードには対応していません。",
+        "last_chance_title": LAST_CHANCE_TITLE,
+        "type_error": "'{}' のデータ型が不正です",
+        "key_create_error": "キー {} の作成に失敗しました",
+        "not_an_integer": "'{}' は整数ではありません",
+        "captions": {"GOption": "設定", "LWidth": "解像度(&W):", "LFPS": "描画速度(&S):",
+                     "CFullScreen": "フルスクリーンで実行する(&F)", "CShowFPS": "FPSを表示する(&P)",
+                     "CResample": "テクスチャを補完する(&R)", "CStopSampleMode": "見本の表示を停止する(&T)",
+                     "BOk": "OK", "BCancel": "キャンセル"},
+    },
+    "en": {
+        "options_title": "Settings",
+        "refusal_title": "Error",
+        "refusal": "Passwords are not supported.",
+        "last_chance_title": "Application Error",
+        "type_error": "'{}' has a wrong data type",
+        "key_create_error": "The key {} could not be created",
+        "not_an_integer": "'{}' is not an integer",
+        "captions": {"GOption": "Settings", "LWidth": "Frame &width:", "LFPS": "Frames per &second:",
+                     "CFullScreen": "Run &full screen", "CShowFPS": "Dis&play the frame rate",
+                     "CResample": "Smooth the textu&re", "CStopSampleMode": "S&top the preview",
+                     "BOk": "OK", "BCancel": "Cancel"},
+    },
+}
+
+
+def language_cases(*extra):
+    """(arch, language, *extra) for a case that reads the saver's texts:
+    Japanese on every architecture under test, English on one of them (the
+    64-bit one when it is tested), so that the second language costs one run.
+    For @pytest.mark.parametrize("arch, language", ...)."""
+    arches = os.environ.get("ROLLIMAR_E2E_ARCHES", " ".join(ARCHES)).split()
+    english = "x86_64" if "x86_64" in arches else arches[0]
+    return [(arch, "ja", *extra) for arch in arches] + [(english, "en", *extra)]
 
 
 class Displays:
@@ -83,8 +126,10 @@ class Rig:
     """What one test works with: the session, a display, and the programs of
     one architecture."""
 
-    def __init__(self, session, displays, arch):
+    def __init__(self, session, displays, arch, language="ja"):
         self.session, self.displays, self.arch = session, displays, arch
+        self.language = language
+        self.texts = TEXTS[language]
         self.scr = artifact(arch, "ROLLIMAR.scr")
         self.screen = None
 
@@ -110,11 +155,11 @@ class Rig:
         self.session.kill_all()
 
     def shot_name(self, what):
-        return f"{what}-{self.arch}"
+        return f"{what}-{self.arch}" + ("" if self.language == "ja" else f"-{self.language}")
 
-    # The saver.
+    # The saver, in the rig's language.
     def start_saver(self, *args, env=None):
-        return self.session.start(self.scr, *args, env=env)
+        return self.session.start(self.scr, *args, env={**LANGUAGE_ENV[self.language], **(env or {})})
 
     def saver_window(self, proc, timeout=30):
         """The full-screen saver window once it is up and the wait notice (if

@@ -21,6 +21,16 @@ FOLDER_KEY = r"HKCU\Software\tolm"
 SECTION_SUBKEY = r"Software\tolm\ROLLIMAR Saver"
 # The options dialog's title, as dialogstate.exe looks for it.
 OPTIONS_TITLE = "設定"
+# The environment that gives a Windows program its user interface language.
+# Wine takes it from LC_ALL even where the C library has no data for that
+# locale (LANG alone then gives English). Only the saver is started so: the
+# helper programs keep the caller's locale, whose UTF-8 carries the Japanese
+# titles they are given on the command line, which a locale without data
+# would not.
+LANGUAGE_ENV = {
+    "ja": {"LANG": "ja_JP.UTF-8", "LC_ALL": "ja_JP.UTF-8"},
+    "en": {"LANG": "en_US.UTF-8", "LC_ALL": "en_US.UTF-8"},
+}
 
 
 class WinProcess:
