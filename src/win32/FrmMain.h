@@ -2,7 +2,8 @@
 // set-up captures the desktop and shows the wait notice while its SaverRun
 // sets up; its frame step has the run draw a frame, which a WindowPresenter
 // shows, on the core's FrameSchedule; its handlers end the saver on a key or
-// a mouse movement.
+// a mouse movement. On every display change the saver window is laid over
+// the new virtual screen again.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 
 #include "app.h"
 #include "bitmap.h"
+#include "display_layout.h"
 #include "frame_schedule.h"
 #include "FrmWait.h"
 #include "handles.h"
@@ -25,8 +27,9 @@ class TROLLIMARSaver : public BaseWindow<TROLLIMARSaver> {
   TROLLIMARSaver(Application& app, HWND previewParent);
   ~TROLLIMARSaver();
 
-  // The set-up, then the window, shown. False when the set-up failed: the
-  // error has been shown in the error box and nothing is left on the screen.
+  // The set-up, then the window, shown. False when the set-up failed (the
+  // error has been shown in the error box) or the displays give the saver
+  // no place (it ends as on a key); nothing is left on the screen.
   bool Create();
 
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
@@ -34,18 +37,26 @@ class TROLLIMARSaver : public BaseWindow<TROLLIMARSaver> {
  private:
   bool Previewing() const noexcept { return previewParent_ != nullptr; }
 
-  void FormCreate();
-  RunScreen PlaceWindow();
+  // False when the displays give the saver no place: it ends at once.
+  bool FormCreate();
+  std::optional<RunScreen> PlaceWindow();
   void SetUpRun(const Bitmap& capture);
   // Registers the window class and creates the window.
   void CreateParams();
   void IdleFrame();
+  // Lays the saver window over the displays again when they changed
+  // (`announced`: the system said so) or the window is no longer where it
+  // was laid; false when it cannot be, and the saver ends.
+  bool FollowDisplays(bool announced);
+  bool LayWindowOver(const DisplayLayout& displays);
+  void WaitForMonitor();
   void PresentFrame();
   void WaitOutFrame();
 
   LRESULT OnSysCommand(UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT OnKeyDown(UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT OnMouseMove(LPARAM lParam);
+  LRESULT OnDisplayChange(UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT OnPaint();
   LRESULT OnClose();
   LRESULT OnDestroy();
@@ -62,6 +73,9 @@ class TROLLIMARSaver : public BaseWindow<TROLLIMARSaver> {
   std::optional<SaverRun> run_;
   std::optional<WindowPresenter> presenter_;
   UniqueFont figureFont_;
+  // The start of the mouse grace: the set-up's end, or the last time the
+  // window was laid over changed displays (the server may move the pointer
+  // then).
   uint32_t startTick_ = 0;
   uint64_t framesShown_ = 0;
   // On the performance counter, with the millisecond tick for its wrap.
@@ -69,6 +83,15 @@ class TROLLIMARSaver : public BaseWindow<TROLLIMARSaver> {
   // The window's place: the whole virtual screen (its top-left corner may
   // lie at negative coordinates), or the host's box at (0, 0).
   RECT windowRect_{};
+  // The displays the saver window was last laid over, and when they were
+  // last looked at: the system need not announce a change (Wine does not).
+  DisplayLayout displays_;
+  uint32_t displaysCheckedTick_ = 0;
+  // The only output is off: nothing is drawn until a monitor comes back.
+  bool noMonitor_ = false;
+  // Set while the window is being laid out, whose moves can announce a
+  // change again.
+  bool layingOut_ = false;
   // Screen position of the last mouse message; one at the same place is
   // not a movement.
   POINT lastCursor_{};
