@@ -257,6 +257,17 @@ LRESULT TROLLIMARSaver::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN: return OnKeyDown(message, wParam, lParam);
     case WM_MOUSEMOVE: return OnMouseMove(lParam);
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+    case WM_XBUTTONDOWN: return OnButtonDown(message, wParam, lParam);
+    case WM_ACTIVATE:
+      if (LOWORD(wParam) == WA_INACTIVE && !IsOwnWindow(reinterpret_cast<HWND>(lParam))) OnForegroundLost();
+      if (LOWORD(wParam) != WA_INACTIVE) foregroundLost_ = false;
+      return ::DefWindowProcW(Handle(), message, wParam, lParam);
+    case WM_ACTIVATEAPP:
+      if (wParam == FALSE) OnForegroundLost();
+      return ::DefWindowProcW(Handle(), message, wParam, lParam);
     case WM_ERASEBKGND:
       if (Previewing()) return 1;
       return ::DefWindowProcW(Handle(), message, wParam, lParam);
@@ -275,6 +286,12 @@ void TROLLIMARSaver::IdleFrame() {
     return;
   }
   waitNotice_.reset();
+  // A window put in front of us during the grace ends the saver once the
+  // grace is over, unless the saver has been activated again since.
+  if (foregroundLost_ && !InMouseGrace(::timeGetTime(), startTick_)) {
+    app_.Terminate();
+    return;
+  }
   const uint32_t frameStart = ::timeGetTime();
   const uint64_t frameStartCounts = ScheduledFrameStart(PerformanceCount());
   // GDI has finished with the frame before the run draws into its memory.
@@ -393,6 +410,30 @@ LRESULT TROLLIMARSaver::OnMouseMove(LPARAM lParam) {
   if (InMouseGrace(::timeGetTime(), startTick_)) return 0;
   app_.Terminate();
   return 0;
+}
+
+// A click ends the saver like a key, without waiting for the grace: a press
+// is no accident of a window appearing under a still cursor.
+LRESULT TROLLIMARSaver::OnButtonDown(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (Previewing()) return ::DefWindowProcW(Handle(), message, wParam, lParam);
+  app_.Terminate();
+  // WM_XBUTTONDOWN wants TRUE when handled; the others 0.
+  return message == WM_XBUTTONDOWN ? TRUE : 0;
+}
+
+// Another program's window took the activation or the foreground (an
+// updater's box that the wake-up key would answer): the saver ends, after
+// the same grace as the mouse, since its own start moves the activation.
+// Our own windows (an error box) do not count.
+void TROLLIMARSaver::OnForegroundLost() {
+  if (Previewing()) return;
+  foregroundLost_ = true;
+  if (!InMouseGrace(::timeGetTime(), startTick_)) app_.Terminate();
+}
+
+bool TROLLIMARSaver::IsOwnWindow(HWND window) {
+  DWORD process = 0;
+  return window != nullptr && ::GetWindowThreadProcessId(window, &process) != 0 && process == ::GetCurrentProcessId();
 }
 
 // A paint shows the last frame again (the saver's black background is the

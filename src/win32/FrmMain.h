@@ -1,6 +1,7 @@
 // TROLLIMARSaver: the window of the running saver and of the preview. It
 // captures the desktop, shows the wait notice, presents and paces the frames
-// that its SaverRun draws, and ends the saver on a key or a mouse movement.
+// that its SaverRun draws, and ends the saver on a key, a click, a mouse
+// movement or another program's window coming to the front.
 #pragma once
 
 #include <cstdint>
@@ -63,6 +64,9 @@ class TROLLIMARSaver : public BaseWindow<TROLLIMARSaver> {
   LRESULT OnSysCommand(UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT OnKeyDown(UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT OnMouseMove(LPARAM lParam);
+  LRESULT OnButtonDown(UINT message, WPARAM wParam, LPARAM lParam);
+  void OnForegroundLost();
+  static bool IsOwnWindow(HWND window);
   LRESULT OnPaint();
   LRESULT OnClose();
   LRESULT OnDestroy();
@@ -93,6 +97,9 @@ class TROLLIMARSaver : public BaseWindow<TROLLIMARSaver> {
   // Screen position of the last mouse message; one at the same place is
   // not a movement.
   POINT lastCursor_{};
+  // Another program's window was activated over ours and ours has not been
+  // activated again since.
+  bool foregroundLost_ = false;
 };
 
 }  // namespace rollimar
