@@ -102,6 +102,9 @@ bool TROLLIMARSaver::Create() {
   try {
     FormCreate();
     CreateParams();
+    // The saver stops drawing while the display is off; the preview does
+    // not ask.
+    if (!Previewing()) displayPower_.emplace(Handle());
   } catch (const std::exception& error) {
     app_.SetIdleHandler(nullptr);
     waitNotice_.reset();
@@ -265,6 +268,9 @@ LRESULT TROLLIMARSaver::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam
       if (LOWORD(wParam) == WA_INACTIVE && !IsOwnWindow(reinterpret_cast<HWND>(lParam))) OnForegroundLost();
       if (LOWORD(wParam) != WA_INACTIVE) foregroundLost_ = false;
       return ::DefWindowProcW(Handle(), message, wParam, lParam);
+    case WM_POWERBROADCAST:
+      if (displayPower_ && displayPower_->OnPowerBroadcast(wParam, lParam)) return TRUE;
+      return ::DefWindowProcW(Handle(), message, wParam, lParam);
     case WM_ACTIVATEAPP:
       if (wParam == FALSE) OnForegroundLost();
       return ::DefWindowProcW(Handle(), message, wParam, lParam);
@@ -292,8 +298,15 @@ void TROLLIMARSaver::IdleFrame() {
     app_.Terminate();
     return;
   }
+  // Nothing is drawn or shown while the display is off: the loop sleeps
+  // until a message comes, the display coming back being one.
+  if (displayPower_ && displayPower_->DisplayOff()) {
+    ::WaitMessage();
+    return;
+  }
+  const bool resumed = displayPower_ && displayPower_->TakeResumed();
   const uint32_t frameStart = ::timeGetTime();
-  const uint64_t frameStartCounts = ScheduledFrameStart(PerformanceCount());
+  const uint64_t frameStartCounts = ScheduledFrameStart(PerformanceCount(), resumed);
   // GDI has finished with the frame before the run draws into its memory.
   ::GdiFlush();
   run_->RenderFrame();
@@ -355,9 +368,10 @@ void TROLLIMARSaver::PresentFrame() {
 // little after its scheduled start (the last wait of the frame before woke
 // late, or the loop took a moment) has its period counted from the scheduled
 // start, so such delays do not add up and lower the rate below the cap. A
-// frame late by a whole period or more starts a new schedule.
-uint64_t TROLLIMARSaver::ScheduledFrameStart(uint64_t nowCounts) {
-  if (framesShown_ == 0 || nowCounts - nextFrameCounts_ >= periodCounts_) nextFrameCounts_ = nowCounts;
+// frame late by a whole period or more starts a new schedule, and so does the
+// first frame after the display was off.
+uint64_t TROLLIMARSaver::ScheduledFrameStart(uint64_t nowCounts, bool restart) {
+  if (framesShown_ == 0 || restart || nowCounts - nextFrameCounts_ >= periodCounts_) nextFrameCounts_ = nowCounts;
   const uint64_t start = nextFrameCounts_;
   nextFrameCounts_ += periodCounts_;
   return start;
@@ -440,7 +454,7 @@ bool TROLLIMARSaver::IsOwnWindow(HWND window) {
 // class brush's); before the first frame there is nothing to show.
 LRESULT TROLLIMARSaver::OnPaint() {
   const PaintDc paint(Handle());
-  if (framesShown_ > 0) PresentFrame();
+  if (framesShown_ > 0 && !(displayPower_ && displayPower_->DisplayOff())) PresentFrame();
   return 0;
 }
 
@@ -450,8 +464,10 @@ LRESULT TROLLIMARSaver::OnClose() {
   return 0;
 }
 
-// Destroyed from outside, for example with the preview host's window.
+// Destroyed from outside, for example with the preview host's window. The
+// display's notifications go with the window.
 LRESULT TROLLIMARSaver::OnDestroy() {
+  displayPower_.reset();
   app_.Terminate();
   return 0;
 }

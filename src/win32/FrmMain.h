@@ -13,6 +13,7 @@
 
 #include "app.h"
 #include "bitmap.h"
+#include "display_power.h"
 #include "FrmWait.h"
 #include "handles.h"
 #include "presentation.h"
@@ -32,6 +33,9 @@ class TROLLIMARSaver : public BaseWindow<TROLLIMARSaver> {
   bool Create();
 
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+
+  // Frames rendered and presented so far.
+  uint64_t FramesShown() const noexcept { return framesShown_; }
 
  private:
   // Where the frame is enlarged over a true-colour screen by us: one
@@ -58,7 +62,7 @@ class TROLLIMARSaver : public BaseWindow<TROLLIMARSaver> {
   void DrawFrameRate(const std::string& figure);
   EnlargedPicture* PictureFor(int32_t width, int32_t height) const;
   void PresentFrame();
-  uint64_t ScheduledFrameStart(uint64_t nowCounts);
+  uint64_t ScheduledFrameStart(uint64_t nowCounts, bool restart);
   void WaitOutFrame(uint32_t frameStartTick, uint64_t frameStartCounts);
 
   LRESULT OnSysCommand(UINT message, WPARAM wParam, LPARAM lParam);
@@ -100,6 +104,8 @@ class TROLLIMARSaver : public BaseWindow<TROLLIMARSaver> {
   // Another program's window was activated over ours and ours has not been
   // activated again since.
   bool foregroundLost_ = false;
+  // The saver's watch on the display's power state; none in the preview.
+  std::optional<DisplayPowerWatch> displayPower_;
 };
 
 }  // namespace rollimar
