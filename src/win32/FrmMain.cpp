@@ -53,6 +53,9 @@ bool TROLLIMARSaver::Create() {
     // No place for the window: the saver ends as on a key, showing nothing.
     if (!FormCreate()) return false;
     CreateParams();
+    // The saver stops drawing while the display is off; the preview does
+    // not ask.
+    if (!Previewing()) displayPower_.emplace(Handle());
   } catch (const std::exception& error) {
     app_.SetIdleHandler(nullptr);
     waitNotice_.reset();
@@ -158,6 +161,20 @@ LRESULT TROLLIMARSaver::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam
     case WM_DISPLAYCHANGE:
     case WM_SETTINGCHANGE:
     case WM_DPICHANGED: return OnDisplayChange(message, wParam, lParam);
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+    case WM_XBUTTONDOWN: return OnButtonDown(message, wParam, lParam);
+    case WM_ACTIVATE:
+      if (LOWORD(wParam) == WA_INACTIVE && !IsOwnWindow(reinterpret_cast<HWND>(lParam))) OnForegroundLost();
+      if (LOWORD(wParam) != WA_INACTIVE) foregroundLost_ = false;
+      return ::DefWindowProcW(Handle(), message, wParam, lParam);
+    case WM_POWERBROADCAST:
+      if (displayPower_ && displayPower_->OnPowerBroadcast(wParam, lParam)) return TRUE;
+      return ::DefWindowProcW(Handle(), message, wParam, lParam);
+    case WM_ACTIVATEAPP:
+      if (wParam == FALSE) OnForegroundLost();
+      return ::DefWindowProcW(Handle(), message, wParam, lParam);
     case WM_ERASEBKGND:
       if (Previewing()) return 1;
       return ::DefWindowProcW(Handle(), message, wParam, lParam);
@@ -176,9 +193,23 @@ void TROLLIMARSaver::IdleFrame() {
     return;
   }
   waitNotice_.reset();
+  // A window put in front of us during the grace ends the saver once the
+  // grace is over, unless the saver has been activated again since.
+  if (foregroundLost_ && !InMouseGrace(::timeGetTime(), startTick_)) {
+    app_.Terminate();
+    return;
+  }
   if (!Previewing() && ::timeGetTime() - displaysCheckedTick_ >= kDisplayCheckMs && !FollowDisplays(false)) return;
   if (noMonitor_) {
     WaitForMonitor();
+    return;
+  }
+  // Nothing is drawn or shown while the display is off: the loop sleeps
+  // until a message comes, the display coming back being one. The first
+  // frame after it is a whole period late or more, and so starts a new
+  // schedule.
+  if (displayPower_ && displayPower_->DisplayOff()) {
+    ::WaitMessage();
     return;
   }
   const uint32_t frameStart = ::timeGetTime();
@@ -309,12 +340,36 @@ LRESULT TROLLIMARSaver::OnDisplayChange(UINT message, WPARAM wParam, LPARAM lPar
   return ::DefWindowProcW(Handle(), message, wParam, lParam);
 }
 
+// A click ends the saver like a key, without waiting for the grace: a press
+// is no accident of a window appearing under a still cursor.
+LRESULT TROLLIMARSaver::OnButtonDown(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (Previewing()) return ::DefWindowProcW(Handle(), message, wParam, lParam);
+  app_.Terminate();
+  // WM_XBUTTONDOWN wants TRUE when handled; the others 0.
+  return message == WM_XBUTTONDOWN ? TRUE : 0;
+}
+
+// Another program's window took the activation or the foreground (an
+// updater's box that the wake-up key would answer): the saver ends, after
+// the same grace as the mouse, since its own start moves the activation.
+// Our own windows (an error box) do not count.
+void TROLLIMARSaver::OnForegroundLost() {
+  if (Previewing()) return;
+  foregroundLost_ = true;
+  if (!InMouseGrace(::timeGetTime(), startTick_)) app_.Terminate();
+}
+
+bool TROLLIMARSaver::IsOwnWindow(HWND window) {
+  DWORD process = 0;
+  return window != nullptr && ::GetWindowThreadProcessId(window, &process) != 0 && process == ::GetCurrentProcessId();
+}
+
 // A paint shows the last frame again (the saver's black background is the
 // class brush's); before the first frame, and while no monitor is on, there
 // is nothing to show.
 LRESULT TROLLIMARSaver::OnPaint() {
   const PaintDc paint(Handle());
-  if (framesShown_ > 0 && !noMonitor_) PresentFrame();
+  if (framesShown_ > 0 && !noMonitor_ && !(displayPower_ && displayPower_->DisplayOff())) PresentFrame();
   return 0;
 }
 
@@ -324,8 +379,10 @@ LRESULT TROLLIMARSaver::OnClose() {
   return 0;
 }
 
-// Destroyed from outside, for example with the preview host's window.
+// Destroyed from outside, for example with the preview host's window. The
+// display's notifications go with the window.
 LRESULT TROLLIMARSaver::OnDestroy() {
+  displayPower_.reset();
   app_.Terminate();
   return 0;
 }

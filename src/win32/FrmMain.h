@@ -1,9 +1,10 @@
 // TROLLIMARSaver: the window of the running saver and of the preview. Its
 // set-up captures the desktop and shows the wait notice while its SaverRun
 // sets up; its frame step has the run draw a frame, which a WindowPresenter
-// shows, on the core's FrameSchedule; its handlers end the saver on a key or
-// a mouse movement. On every display change the saver window is laid over
-// the new virtual screen again.
+// shows, on the core's FrameSchedule, and draws nothing while the display is
+// off; its handlers end the saver on a key, a click, a mouse movement or
+// another program's window coming to the front. On every display change the
+// saver window is laid over the new virtual screen again.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include "app.h"
 #include "bitmap.h"
 #include "display_layout.h"
+#include "display_power.h"
 #include "frame_schedule.h"
 #include "FrmWait.h"
 #include "handles.h"
@@ -33,6 +35,9 @@ class TROLLIMARSaver : public BaseWindow<TROLLIMARSaver> {
   bool Create();
 
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+
+  // Frames rendered and presented so far.
+  uint64_t FramesShown() const noexcept { return framesShown_; }
 
  private:
   bool Previewing() const noexcept { return previewParent_ != nullptr; }
@@ -57,6 +62,9 @@ class TROLLIMARSaver : public BaseWindow<TROLLIMARSaver> {
   LRESULT OnKeyDown(UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT OnMouseMove(LPARAM lParam);
   LRESULT OnDisplayChange(UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT OnButtonDown(UINT message, WPARAM wParam, LPARAM lParam);
+  void OnForegroundLost();
+  static bool IsOwnWindow(HWND window);
   LRESULT OnPaint();
   LRESULT OnClose();
   LRESULT OnDestroy();
@@ -73,7 +81,8 @@ class TROLLIMARSaver : public BaseWindow<TROLLIMARSaver> {
   std::optional<SaverRun> run_;
   std::optional<WindowPresenter> presenter_;
   UniqueFont figureFont_;
-  // The start of the mouse grace: the set-up's end, or the last time the
+  // The start of the grace for the mouse and for another window in front:
+  // the set-up's end, or the last time the
   // window was laid over changed displays (the server may move the pointer
   // then).
   uint32_t startTick_ = 0;
@@ -95,6 +104,11 @@ class TROLLIMARSaver : public BaseWindow<TROLLIMARSaver> {
   // Screen position of the last mouse message; one at the same place is
   // not a movement.
   POINT lastCursor_{};
+  // Another program's window was activated over ours and ours has not been
+  // activated again since.
+  bool foregroundLost_ = false;
+  // The saver's watch on the display's power state; none in the preview.
+  std::optional<DisplayPowerWatch> displayPower_;
 };
 
 }  // namespace rollimar

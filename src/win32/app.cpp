@@ -18,7 +18,15 @@ namespace {
 constexpr wchar_t kApplicationClass[] = L"RollimarApplication";
 constexpr wchar_t kFormFace[] = L"MS UI Gothic";
 
+// A close command to the hidden window ends the program, whatever it shows:
+// the installer and the uninstaller ask every running copy to end this way
+// before they replace or remove its file (the preview's own window is a child
+// of another program's and cannot be found from outside).
 LRESULT CALLBACK ApplicationWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_CLOSE) {
+    ::PostQuitMessage(0);
+    return 0;
+  }
   return ::DefWindowProcW(window, message, wParam, lParam);
 }
 

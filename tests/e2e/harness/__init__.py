@@ -10,8 +10,10 @@ process id, also when a test fails.
 
   processes  polling, stopping processes, their CPU time and memory
   images     screenshots as pixels, the desktop picture, its colours
-  xserver    the private Xvfb servers, their windows and XTEST input, and
-             nested servers of several monitors
+  xserver    the private Xvfb servers, their windows and XTEST input,
+             nested servers of several monitors, and displays that change
+             while the saver runs (RandR modes of an Xvfb, outputs of an
+             Xorg dummy server)
   wine       the Wine prefix and server, Windows programs, the registry
   rig        what one test works with: a display and one build's programs
   frames     frames counted with X DAMAGE
@@ -25,11 +27,11 @@ from .processes import HarnessError, cpu_seconds, holds_for, memory_kib, pid_ali
 from .rig import HOST_TITLE, LAST_CHANCE_TITLE, REFUSAL_TITLE, SAVER_TITLE, WAIT_NOTICE_TITLE, Displays, Rig
 from .wine import (FOLDER_KEY, OPTIONS_TITLE, SECTION_KEY, SECTION_SUBKEY, WineSession, WinProcess, dialog_state,
                    probe_texts, reg_export)
-from .xserver import NestedServer, XServer, XWindow
+from .xserver import DummyServer, NestedServer, ResizableServer, XServer, XWindow
 
 __all__ = [
     "ARCHES", "BLACK", "BROWN", "FOLDER_KEY", "GAP_MS", "HOST_COLOUR", "HOST_TITLE", "LAST_CHANCE_TITLE",
-    "NestedServer", "OPTIONS_TITLE", "PURE_COLOURS", "REFUSAL_TITLE", "ROOT", "SAVER_TITLE", "SECTION_KEY", "SECTION_SUBKEY",
+    "DummyServer", "NestedServer", "OPTIONS_TITLE", "ResizableServer", "PURE_COLOURS", "REFUSAL_TITLE", "ROOT", "SAVER_TITLE", "SECTION_KEY", "SECTION_SUBKEY",
     "SHOTS_DIR", "WAIT_NOTICE_TITLE", "Displays", "FrameCounter", "HarnessError", "Image", "Rig", "WinProcess",
     "WineSession", "XServer", "XWindow", "artifact", "cpu_seconds", "desktop_colours_for", "dialog_state",
     "frames_per_second", "holds_for", "make_desktop_picture", "memory_kib", "pid_alive", "probe_texts",
