@@ -371,6 +371,11 @@ EndSection
         if primary:
             args += ["--primary"]
         self.xrandr(*args)
+        # The dummy driver marks an output connected only when the server
+        # probes its outputs again, as a real hot-plug makes it do; until then
+        # Wine, which reads the current state without a probe, leaves the new
+        # monitor out. A query is such a probe.
+        self.xrandr("--query")
         self._resized()
 
     def add_output(self, output, width, height, right_of=PRIMARY):
