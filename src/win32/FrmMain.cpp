@@ -199,6 +199,7 @@ void TROLLIMARSaver::IdleFrame() {
     app_.Terminate();
     return;
   }
+  // Display changes the system did not announce.
   if (!Previewing() && ::timeGetTime() - displaysCheckedTick_ >= kDisplayCheckMs && !FollowDisplays(false)) return;
   if (noMonitor_) {
     WaitForMonitor();
@@ -241,9 +242,11 @@ bool TROLLIMARSaver::FollowDisplays(bool announced) {
 // The window over the new virtual screen, still top-most; the run takes the
 // new screen (the texture stays: it is the desktop that was saved) and the
 // presentation is planned again for the new monitors and depth. The whole
-// window is painted black again before the next frame, and the mouse grace
-// starts afresh, as the server may move the pointer with the screen.
+// window is painted black again before the next frame. When the displays are
+// new the mouse grace starts afresh, as the server may move the pointer with
+// the screen.
 bool TROLLIMARSaver::LayWindowOver(const DisplayLayout& displays) {
+  const bool newDisplays = !(displays == displays_);
   displays_ = displays;
   SaverLayout layout = LayOverDisplays(displays);
   if (layout.fit == LayoutFit::NoMonitor) {
@@ -265,7 +268,7 @@ bool TROLLIMARSaver::LayWindowOver(const DisplayLayout& displays) {
   run_->TakeScreen(layout.screen);
   presenter_.emplace(*run_, ScreenBitsPerPixel());
   ::InvalidateRect(Handle(), nullptr, TRUE);
-  startTick_ = ::timeGetTime();
+  if (newDisplays) startTick_ = ::timeGetTime();
   ::GetCursorPos(&lastCursor_);
   return true;
 }
