@@ -194,7 +194,7 @@ FunctionEnd
 ; The new file is written beside the old one; the old one then goes and the
 ; new one takes its name. An old file that is still held (a copy of the saver
 ; that would not end) is replaced when Windows restarts, which sets the
-; reboot flag. Never leaves the system without a saver file.
+; reboot flag. The old file goes only once the new one is written.
 !macro PutSaverFile source
   File "/oname=${INCOMING}" "${source}"
   StrCpy $0 "${INSTALLED}"
@@ -290,8 +290,6 @@ Function .onInit
 FunctionEnd
 
 Section "-un.Saver"
-  ; The current-saver entry goes only while it still names our file, in the
-  ; long or the short form of its path.
   Call un.CloseRunningSavers
   ${DisableX64FSRedirection}
   GetFullPathName /SHORT $2 "${INSTALLED}"
@@ -303,6 +301,8 @@ Section "-un.Saver"
   ${EndIf}
   Delete /REBOOTOK "${INCOMING}"
   ${EnableX64FSRedirection}
+  ; The current-saver entry goes only while it still names our file, in the
+  ; long or the short form of its path.
   ReadRegStr $0 HKCU "${DESKTOP_KEY}" "SCRNSAVE.EXE"
   ${If} $0 != ""
     ${If} $0 == "${INSTALLED}"

@@ -186,7 +186,9 @@ def test_another_programs_box_in_front_ends_the_saver(rig):
 
 def test_a_box_in_front_within_the_grace_ends_the_saver_after_it(rig):
     rig.use(24)
-    box = rig.session.start(rig.program("restartbox.exe"), "--when-saver-shows")
+    # A moment after the saver has shown and taken the foreground, well
+    # inside the grace.
+    box = rig.session.start(rig.program("restartbox.exe"), "--when-saver-shows", "--delay", "200")
     proc = rig.start_saver("/s")
     harness.wait_for(lambda: "shown" in box.stdout(), START_TIMEOUT, what="the top-most box")
     assert proc.wait(GRACE_MS / 1000 + EXIT_TIMEOUT) == 0

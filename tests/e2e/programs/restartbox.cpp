@@ -2,7 +2,7 @@
 // saver runs, as an updater's "Restart now?" question does.
 //   restartbox.exe [--when-saver-shows] [--delay MS]
 // Waits MS milliseconds (default 0), with --when-saver-shows first until the
-// saver's window exists, then shows a top-most Yes/No box that takes the
+// saver's window is shown, then shows a top-most Yes/No box that takes the
 // foreground. Prints "shown" once the box is active and "answer yes" or
 // "answer no" when it is closed.
 #include <windows.h>
@@ -52,7 +52,11 @@ int wmain(int argc, wchar_t** argv) {
     }
   }
   if (whenSaverShows) {
-    while (::FindWindowW(L"TROLLIMARSaver", nullptr) == nullptr) ::Sleep(10);
+    for (;;) {
+      const HWND saver = ::FindWindowW(L"TROLLIMARSaver", nullptr);
+      if (saver != nullptr && ::IsWindowVisible(saver)) break;
+      ::Sleep(10);
+    }
   }
   ::Sleep(delayMs);
   activationHook = ::SetWindowsHookExW(WH_CBT, WatchActivation, nullptr, ::GetCurrentThreadId());
