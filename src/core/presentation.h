@@ -56,6 +56,7 @@ struct PixelRect {
   int32_t top = 0;
   int32_t width = 0;
   int32_t height = 0;
+  bool operator==(const PixelRect&) const = default;
 };
 
 // One monitor's rectangle of the window.

@@ -121,14 +121,16 @@ std::vector<MonitorShow> SaverRun::MonitorShows() const {
 
 void SaverRun::CountFrame(uint32_t startMs, uint32_t endMs) { frameRate_.CountFrame(startMs, endMs); }
 
+void SaverRun::TakeScreen(const RunScreen& screen) {
+  const bool previewing = screen_.previewing;
+  screen_ = screen;
+  screen_.previewing = previewing;
+  bounds_.screenWidth = screen.width;
+  bounds_.screenHeight = screen.height;
+}
+
 void SaverRun::Resize(int32_t screenWidth, int32_t screenHeight) {
-  screen_.width = screenWidth;
-  screen_.height = screenHeight;
-  screen_.windowWidth = screenWidth;
-  screen_.windowHeight = screenHeight;
-  screen_.monitors.clear();
-  bounds_.screenWidth = screenWidth;
-  bounds_.screenHeight = screenHeight;
+  TakeScreen(RunScreen{screenWidth, screenHeight, screenWidth, screenHeight, screen_.previewing, {}});
 }
 
 PresentationSetup SaverRun::Presentation(ScreenFormat format, const XrgbPalette& palette) const {

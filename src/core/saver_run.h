@@ -79,9 +79,15 @@ class SaverRun {
   // A frame timed from start to end of rendering and presenting, in ms.
   void CountFrame(uint32_t startMs, uint32_t endMs);
 
-  // A new screen (and window) size, for shells whose window follows the
-  // screen, as one monitor: the motion bounds follow; the frame stays where
-  // it is until the next advance brings it back inside.
+  // A new screen for the run going on, after a display change: the window's
+  // size, the monitors and the primary's size, which the motion bounds
+  // follow. The texture stays (it is the desktop that was saved), and so
+  // does the frame where it is until the next advance brings it back inside
+  // the new bounds. The run stays a preview or a saver, whatever `screen`
+  // says.
+  void TakeScreen(const RunScreen& screen);
+  // The same for shells whose window follows the screen: one monitor of
+  // this size, the whole window.
   void Resize(int32_t screenWidth, int32_t screenHeight);
 
   // The presentation of this run's frame on its window in `format`. A pf8bit

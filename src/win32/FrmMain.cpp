@@ -1,7 +1,9 @@
 // TROLLIMARSaver: the Windows side of the saver's run. The set-up reads the
 // settings, sizes the window and captures the desktop, and has the run
 // (SaverRun) set itself up from it; each idle call has the run draw a frame,
-// which this window labels, presents and paces; input ends the saver.
+// which this window labels, presents and paces; input ends the saver. A
+// display change lays the window over the new screen and gives the run and
+// the presentation its monitors.
 #include "FrmMain.h"
 
 #include <windowsx.h>
@@ -27,6 +29,13 @@ uint32_t MillisecondsSinceMidnight() {
   return ((now.wHour * 60u + now.wMinute) * 60u + now.wSecond) * 1000u + now.wMilliseconds;
 }
 
+// How often the displays are looked at while the saver runs. Wine sends no
+// WM_DISPLAYCHANGE when the X server's outputs change, and moves a window
+// far off the screen while none is on; a look costs a few system calls.
+constexpr uint32_t kDisplayCheckMs = 250;
+
+RECT RectOf(const PixelRect& rect) { return RECT{rect.left, rect.top, rect.left + rect.width, rect.top + rect.height}; }
+
 uint64_t PerformanceCount() {
   LARGE_INTEGER count;
   ::QueryPerformanceCounter(&count);
@@ -41,8 +50,12 @@ TROLLIMARSaver::~TROLLIMARSaver() { app_.SetIdleHandler(nullptr); }
 
 bool TROLLIMARSaver::Create() {
   try {
-    FormCreate();
+    // No place for the window: the saver ends as on a key, showing nothing.
+    if (!FormCreate()) return false;
     CreateParams();
+    // The saver stops drawing while the display is off; the preview does
+    // not ask.
+    if (!Previewing()) displayPower_.emplace(Handle());
   } catch (const std::exception& error) {
     app_.SetIdleHandler(nullptr);
     waitNotice_.reset();
@@ -57,18 +70,19 @@ bool TROLLIMARSaver::Create() {
 
 // The set-up in the saver's order; SaverRun keeps everything that needs no
 // Windows.
-void TROLLIMARSaver::FormCreate() {
+bool TROLLIMARSaver::FormCreate() {
   const uint32_t seed = MillisecondsSinceMidnight();
 
   TSaverSettings settings;
   RegistryStore store;
   LoadSettings(store, settings);
 
-  const RunScreen screen = PlaceWindow();
-  run_.emplace(settings, screen, seed);
+  const std::optional<RunScreen> screen = PlaceWindow();
+  if (!screen) return false;
+  run_.emplace(settings, *screen, seed);
 
   std::optional<Bitmap> capture;
-  const int screenBitsPerPixel = CaptureDesktop(screen.width, screen.height, capture);
+  const int screenBitsPerPixel = CaptureDesktop(screen->width, screen->height, capture);
   SetUpRun(*capture);
   capture.reset();
   presenter_.emplace(*run_, screenBitsPerPixel);
@@ -81,29 +95,30 @@ void TROLLIMARSaver::FormCreate() {
   app_.SetIdleHandler([this] { IdleFrame(); });
   startTick_ = ::timeGetTime();
   ::GetCursorPos(&lastCursor_);
+  return true;
 }
 
 // Over the whole virtual screen, every monitor, with the cursor hidden; or
 // over the host's box. The snapshot and the motion bounds are the primary
-// display's.
-RunScreen TROLLIMARSaver::PlaceWindow() {
-  const int32_t screenWidth = ::GetSystemMetrics(SM_CXSCREEN);
-  const int32_t screenHeight = ::GetSystemMetrics(SM_CYSCREEN);
-
+// display's. Nothing when no monitor is on or the displays give the window
+// no place.
+std::optional<RunScreen> TROLLIMARSaver::PlaceWindow() {
   // The preview fills the host's client area: a host with a frame or an
   // edge would cut off the right and bottom of its outer rectangle.
   if (Previewing()) {
     RECT host{};
     ::GetClientRect(previewParent_, &host);
     windowRect_ = RECT{0, 0, host.right, host.bottom};
-    return RunScreen{screenWidth, screenHeight, host.right, host.bottom, true, {}};
+    return RunScreen{
+        ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN), host.right, host.bottom, true, {}};
   }
+  displays_ = MeasureDisplays();
+  displaysCheckedTick_ = ::timeGetTime();
+  SaverLayout layout = LayOverDisplays(displays_);
+  if (layout.fit != LayoutFit::Covered) return std::nullopt;
   hiddenCursor_.emplace();
-  const POINT origin{::GetSystemMetrics(SM_XVIRTUALSCREEN), ::GetSystemMetrics(SM_YVIRTUALSCREEN)};
-  const int32_t width = ::GetSystemMetrics(SM_CXVIRTUALSCREEN);
-  const int32_t height = ::GetSystemMetrics(SM_CYVIRTUALSCREEN);
-  windowRect_ = RECT{origin.x, origin.y, origin.x + width, origin.y + height};
-  return RunScreen{screenWidth, screenHeight, width, height, false, DisplayMonitors(origin, screenWidth, screenHeight)};
+  windowRect_ = RectOf(layout.window);
+  return std::move(layout.screen);
 }
 
 // Only the averaging pass is slow enough for the notice. The snapshot is
@@ -143,6 +158,23 @@ LRESULT TROLLIMARSaver::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN: return OnKeyDown(message, wParam, lParam);
     case WM_MOUSEMOVE: return OnMouseMove(lParam);
+    case WM_DISPLAYCHANGE:
+    case WM_SETTINGCHANGE:
+    case WM_DPICHANGED: return OnDisplayChange(message, wParam, lParam);
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+    case WM_XBUTTONDOWN: return OnButtonDown(message, wParam, lParam);
+    case WM_ACTIVATE:
+      if (LOWORD(wParam) == WA_INACTIVE && !IsOwnWindow(reinterpret_cast<HWND>(lParam))) OnForegroundLost();
+      if (LOWORD(wParam) != WA_INACTIVE) foregroundLost_ = false;
+      return ::DefWindowProcW(Handle(), message, wParam, lParam);
+    case WM_POWERBROADCAST:
+      if (displayPower_ && displayPower_->OnPowerBroadcast(wParam, lParam)) return TRUE;
+      return ::DefWindowProcW(Handle(), message, wParam, lParam);
+    case WM_ACTIVATEAPP:
+      if (wParam == FALSE) OnForegroundLost();
+      return ::DefWindowProcW(Handle(), message, wParam, lParam);
     case WM_ERASEBKGND:
       if (Previewing()) return 1;
       return ::DefWindowProcW(Handle(), message, wParam, lParam);
@@ -161,6 +193,26 @@ void TROLLIMARSaver::IdleFrame() {
     return;
   }
   waitNotice_.reset();
+  // A window put in front of us during the grace ends the saver once the
+  // grace is over, unless the saver has been activated again since.
+  if (foregroundLost_ && !InMouseGrace(::timeGetTime(), startTick_)) {
+    app_.Terminate();
+    return;
+  }
+  // Display changes the system did not announce.
+  if (!Previewing() && ::timeGetTime() - displaysCheckedTick_ >= kDisplayCheckMs && !FollowDisplays(false)) return;
+  if (noMonitor_) {
+    WaitForMonitor();
+    return;
+  }
+  // Nothing is drawn or shown while the display is off: the loop sleeps
+  // until a message comes, the display coming back being one. The first
+  // frame after it is a whole period late or more, and so starts a new
+  // schedule.
+  if (displayPower_ && displayPower_->DisplayOff()) {
+    ::WaitMessage();
+    return;
+  }
   const uint32_t frameStart = ::timeGetTime();
   schedule_->BeginFrame(PerformanceCount(), frameStart);
   // GDI has finished with the frame before the run draws into its memory.
@@ -173,6 +225,58 @@ void TROLLIMARSaver::IdleFrame() {
   ++framesShown_;
   run_->CountFrame(frameStart, ::timeGetTime());
   WaitOutFrame();
+}
+
+bool TROLLIMARSaver::FollowDisplays(bool announced) {
+  if (layingOut_ || !presenter_) return true;
+  const DisplayLayout displays = MeasureDisplays();
+  displaysCheckedTick_ = ::timeGetTime();
+  RECT now{};
+  ::GetWindowRect(Handle(), &now);
+  const bool inPlace = ::EqualRect(&now, &windowRect_) != FALSE;
+  // With no monitor on, the system may have moved the window anywhere.
+  if (!announced && displays == displays_ && (inPlace || noMonitor_)) return true;
+  return LayWindowOver(displays);
+}
+
+// The window over the new virtual screen, still top-most; the run takes the
+// new screen (the texture stays: it is the desktop that was saved) and the
+// presentation is planned again for the new monitors and depth. The whole
+// window is painted black again before the next frame. When the displays are
+// new the mouse grace starts afresh, as the server may move the pointer with
+// the screen.
+bool TROLLIMARSaver::LayWindowOver(const DisplayLayout& displays) {
+  const bool newDisplays = !(displays == displays_);
+  displays_ = displays;
+  SaverLayout layout = LayOverDisplays(displays);
+  if (layout.fit == LayoutFit::NoMonitor) {
+    noMonitor_ = true;
+    return true;
+  }
+  const RECT rect = RectOf(layout.window);
+  layingOut_ = true;
+  const bool placed = layout.fit == LayoutFit::Covered &&
+                      ::SetWindowPos(Handle(), HWND_TOPMOST, rect.left, rect.top, layout.window.width,
+                                     layout.window.height, SWP_NOACTIVATE) != FALSE;
+  layingOut_ = false;
+  if (!placed) {
+    app_.Terminate();
+    return false;
+  }
+  windowRect_ = rect;
+  noMonitor_ = false;
+  run_->TakeScreen(layout.screen);
+  presenter_.emplace(*run_, ScreenBitsPerPixel());
+  ::InvalidateRect(Handle(), nullptr, TRUE);
+  if (newDisplays) startTick_ = ::timeGetTime();
+  ::GetCursorPos(&lastCursor_);
+  return true;
+}
+
+// While no monitor is on nothing is drawn: the loop sleeps until a message
+// comes or the displays are due to be looked at again.
+void TROLLIMARSaver::WaitForMonitor() {
+  ::MsgWaitForMultipleObjectsEx(0, nullptr, kDisplayCheckMs, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
 }
 
 // The preview draws through a DC of the host's window, not clipping its
@@ -231,11 +335,44 @@ LRESULT TROLLIMARSaver::OnMouseMove(LPARAM lParam) {
   return 0;
 }
 
+// A new resolution, a monitor come or gone, a new work area or dpi: the saver
+// window is laid over the screen again. The preview follows its host's
+// window instead.
+LRESULT TROLLIMARSaver::OnDisplayChange(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (!Previewing() && (message != WM_SETTINGCHANGE || wParam == SPI_SETWORKAREA)) FollowDisplays(true);
+  return ::DefWindowProcW(Handle(), message, wParam, lParam);
+}
+
+// A click ends the saver like a key, without waiting for the grace: a press
+// is no accident of a window appearing under a still cursor.
+LRESULT TROLLIMARSaver::OnButtonDown(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (Previewing()) return ::DefWindowProcW(Handle(), message, wParam, lParam);
+  app_.Terminate();
+  // WM_XBUTTONDOWN wants TRUE when handled; the others 0.
+  return message == WM_XBUTTONDOWN ? TRUE : 0;
+}
+
+// Another program's window took the activation or the foreground (an
+// updater's box that the wake-up key would answer): the saver ends, after
+// the same grace as the mouse, since its own start moves the activation.
+// Our own windows (an error box) do not count.
+void TROLLIMARSaver::OnForegroundLost() {
+  if (Previewing()) return;
+  foregroundLost_ = true;
+  if (!InMouseGrace(::timeGetTime(), startTick_)) app_.Terminate();
+}
+
+bool TROLLIMARSaver::IsOwnWindow(HWND window) {
+  DWORD process = 0;
+  return window != nullptr && ::GetWindowThreadProcessId(window, &process) != 0 && process == ::GetCurrentProcessId();
+}
+
 // A paint shows the last frame again (the saver's black background is the
-// class brush's); before the first frame there is nothing to show.
+// class brush's); before the first frame, and while no monitor is on, there
+// is nothing to show.
 LRESULT TROLLIMARSaver::OnPaint() {
   const PaintDc paint(Handle());
-  if (framesShown_ > 0) PresentFrame();
+  if (framesShown_ > 0 && !noMonitor_ && !(displayPower_ && displayPower_->DisplayOff())) PresentFrame();
   return 0;
 }
 
@@ -245,8 +382,10 @@ LRESULT TROLLIMARSaver::OnClose() {
   return 0;
 }
 
-// Destroyed from outside, for example with the preview host's window.
+// Destroyed from outside, for example with the preview host's window. The
+// display's notifications go with the window.
 LRESULT TROLLIMARSaver::OnDestroy() {
+  displayPower_.reset();
   app_.Terminate();
   return 0;
 }

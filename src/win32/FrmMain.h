@@ -1,8 +1,10 @@
 // TROLLIMARSaver: the window of the running saver and of the preview. Its
 // set-up captures the desktop and shows the wait notice while its SaverRun
 // sets up; its frame step has the run draw a frame, which a WindowPresenter
-// shows, on the core's FrameSchedule; its handlers end the saver on a key or
-// a mouse movement.
+// shows, on the core's FrameSchedule, and draws nothing while the display is
+// off; its handlers end the saver on a key, a click, a mouse movement or
+// another program's window coming to the front. On every display change the
+// saver window is laid over the new virtual screen again.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +12,8 @@
 
 #include "app.h"
 #include "bitmap.h"
+#include "display_layout.h"
+#include "display_power.h"
 #include "frame_schedule.h"
 #include "FrmWait.h"
 #include "handles.h"
@@ -25,27 +29,42 @@ class TROLLIMARSaver : public BaseWindow<TROLLIMARSaver> {
   TROLLIMARSaver(Application& app, HWND previewParent);
   ~TROLLIMARSaver();
 
-  // The set-up, then the window, shown. False when the set-up failed: the
-  // error has been shown in the error box and nothing is left on the screen.
+  // The set-up, then the window, shown. False when the set-up failed (the
+  // error has been shown in the error box) or the displays give the saver
+  // no place (it ends as on a key); nothing is left on the screen.
   bool Create();
 
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
+  // Frames rendered and presented so far.
+  uint64_t FramesShown() const noexcept { return framesShown_; }
+
  private:
   bool Previewing() const noexcept { return previewParent_ != nullptr; }
 
-  void FormCreate();
-  RunScreen PlaceWindow();
+  // False when the displays give the saver no place: it ends at once.
+  bool FormCreate();
+  std::optional<RunScreen> PlaceWindow();
   void SetUpRun(const Bitmap& capture);
   // Registers the window class and creates the window.
   void CreateParams();
   void IdleFrame();
+  // Lays the saver window over the displays again when they changed
+  // (`announced`: the system said so) or the window is no longer where it
+  // was laid; false when it cannot be, and the saver ends.
+  bool FollowDisplays(bool announced);
+  bool LayWindowOver(const DisplayLayout& displays);
+  void WaitForMonitor();
   void PresentFrame();
   void WaitOutFrame();
 
   LRESULT OnSysCommand(UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT OnKeyDown(UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT OnMouseMove(LPARAM lParam);
+  LRESULT OnDisplayChange(UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT OnButtonDown(UINT message, WPARAM wParam, LPARAM lParam);
+  void OnForegroundLost();
+  static bool IsOwnWindow(HWND window);
   LRESULT OnPaint();
   LRESULT OnClose();
   LRESULT OnDestroy();
@@ -62,6 +81,10 @@ class TROLLIMARSaver : public BaseWindow<TROLLIMARSaver> {
   std::optional<SaverRun> run_;
   std::optional<WindowPresenter> presenter_;
   UniqueFont figureFont_;
+  // The start of the grace for the mouse and for another window in front:
+  // the set-up's end, or the last time the
+  // window was laid over changed displays (the server may move the pointer
+  // then).
   uint32_t startTick_ = 0;
   uint64_t framesShown_ = 0;
   // On the performance counter, with the millisecond tick for its wrap.
@@ -69,9 +92,23 @@ class TROLLIMARSaver : public BaseWindow<TROLLIMARSaver> {
   // The window's place: the whole virtual screen (its top-left corner may
   // lie at negative coordinates), or the host's box at (0, 0).
   RECT windowRect_{};
+  // The displays the saver window was last laid over, and when they were
+  // last looked at: the system need not announce a change (Wine does not).
+  DisplayLayout displays_;
+  uint32_t displaysCheckedTick_ = 0;
+  // The only output is off: nothing is drawn until a monitor comes back.
+  bool noMonitor_ = false;
+  // Set while the window is being laid out, whose moves can announce a
+  // change again.
+  bool layingOut_ = false;
   // Screen position of the last mouse message; one at the same place is
   // not a movement.
   POINT lastCursor_{};
+  // Another program's window was activated over ours and ours has not been
+  // activated again since.
+  bool foregroundLost_ = false;
+  // The saver's watch on the display's power state; none in the preview.
+  std::optional<DisplayPowerWatch> displayPower_;
 };
 
 }  // namespace rollimar

@@ -20,7 +20,15 @@ constexpr wchar_t kFormFace[] = L"MS UI Gothic";
 // The Japanese forms' characters are 12 pixels high at 96 dpi.
 constexpr int kFormFontHeight = -12;
 
+// A close command to the hidden window ends the program, whatever it shows:
+// the installer and the uninstaller ask every running copy to end this way
+// before they replace or remove its file (the preview's own window is a child
+// of another program's and cannot be found from outside).
 LRESULT CALLBACK ApplicationWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_CLOSE) {
+    ::PostQuitMessage(0);
+    return 0;
+  }
   return ::DefWindowProcW(window, message, wParam, lParam);
 }
 

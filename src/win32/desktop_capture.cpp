@@ -18,4 +18,9 @@ int CaptureDesktop(int32_t width, int32_t height, std::optional<Bitmap>& capture
   return screenBitsPerPixel;
 }
 
+int ScreenBitsPerPixel() {
+  const WindowDc screen(nullptr);
+  return ::GetDeviceCaps(screen.get(), BITSPIXEL);
+}
+
 }  // namespace rollimar

@@ -14,4 +14,7 @@ namespace rollimar {
 // in 16-bit 5-6-5. Gives the display's bits per pixel.
 int CaptureDesktop(int32_t width, int32_t height, std::optional<Bitmap>& capture);
 
+// The display's bits per pixel now.
+int ScreenBitsPerPixel();
+
 }  // namespace rollimar

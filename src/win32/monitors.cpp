@@ -2,37 +2,36 @@
 // information, since the display settings of a second display can read 0x0.
 #include "monitors.h"
 
+#include "handles.h"
+
 namespace rollimar {
 
 namespace {
-
-struct FoundMonitor {
-  RECT rect;
-  bool primary;
-};
 
 BOOL CALLBACK AddMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM found) {
   MONITORINFO info{};
   info.cbSize = sizeof info;
   if (::GetMonitorInfoW(monitor, &info)) {
-    reinterpret_cast<std::vector<FoundMonitor>*>(found)->push_back(
-        FoundMonitor{info.rcMonitor, (info.dwFlags & MONITORINFOF_PRIMARY) != 0});
+    // The size in 64 bits: the core refuses what does not fit.
+    const RECT& rect = info.rcMonitor;
+    const auto width = static_cast<int32_t>(int64_t{rect.right} - rect.left);
+    const auto height = static_cast<int32_t>(int64_t{rect.bottom} - rect.top);
+    reinterpret_cast<std::vector<ScreenMonitor>*>(found)->push_back(
+        ScreenMonitor{PixelRect{rect.left, rect.top, width, height}, (info.dwFlags & MONITORINFOF_PRIMARY) != 0});
   }
   return TRUE;
 }
 
 }  // namespace
 
-std::vector<MonitorRect> DisplayMonitors(POINT origin, int32_t primaryWidth, int32_t primaryHeight) {
-  std::vector<FoundMonitor> found;
-  ::EnumDisplayMonitors(nullptr, nullptr, AddMonitor, reinterpret_cast<LPARAM>(&found));
-  std::vector<MonitorRect> monitors{MonitorRect{-origin.x, -origin.y, primaryWidth, primaryHeight}};
-  for (const FoundMonitor& monitor : found) {
-    if (monitor.primary) continue;
-    monitors.push_back(MonitorRect{monitor.rect.left - origin.x, monitor.rect.top - origin.y,
-                                   monitor.rect.right - monitor.rect.left, monitor.rect.bottom - monitor.rect.top});
-  }
-  return monitors;
+DisplayLayout MeasureDisplays() {
+  DisplayLayout displays;
+  displays.virtualScreen = PixelRect{::GetSystemMetrics(SM_XVIRTUALSCREEN), ::GetSystemMetrics(SM_YVIRTUALSCREEN),
+                                     ::GetSystemMetrics(SM_CXVIRTUALSCREEN), ::GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+  displays.primaryWidth = ::GetSystemMetrics(SM_CXSCREEN);
+  displays.primaryHeight = ::GetSystemMetrics(SM_CYSCREEN);
+  ::EnumDisplayMonitors(nullptr, nullptr, AddMonitor, reinterpret_cast<LPARAM>(&displays.monitors));
+  return displays;
 }
 
 }  // namespace rollimar

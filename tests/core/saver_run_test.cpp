@@ -222,6 +222,49 @@ TEST(SaverRun, ResizeMovesTheBounds) {
   }
 }
 
+// A display change while the run goes on: a windowed run that drifted near
+// the right of a 1920x1080 primary takes a 1024x768 primary with a monitor
+// added left of it. The texture and the frame's place stay until the next
+// advance, which brings the frame back inside the new primary; the monitors
+// show what the new screen says. A preview stays a preview.
+TEST(SaverRun, TakeScreenFollowsADisplayChange) {
+  const PixelBuffer desktop = Desktop(1920, 1080, PixelFormat::pf16bit);
+  SaverRun run(Settings(640, false), RunScreen{1920, 1080, 1920, 1080, false}, 5);
+  run.SetUp(desktop.Snapshot());
+  for (int i = 0; i < 2000 && run.Motion().WinX <= 1024 - 640; ++i) run.RenderFrame();
+  ASSERT_GT(run.Motion().WinX, 1024 - 640) << "the frame never left the new bounds; pick another seed";
+  const Texture texture = run.TextureUsed();
+  const MotionState before = run.Motion();
+
+  const std::vector<MonitorRect> monitors{{1280, 0, 1024, 768}, {0, 0, 1280, 1024}};
+  run.TakeScreen(RunScreen{1024, 768, 2304, 1024, true, monitors});
+  EXPECT_EQ(run.Motion().WinX, before.WinX);
+  EXPECT_EQ(run.Motion().WinY, before.WinY);
+  EXPECT_EQ(run.TextureUsed().words, texture.words);
+  EXPECT_FALSE(run.Screen().previewing);
+  EXPECT_EQ(run.Bounds().screenWidth, 1024);
+  EXPECT_EQ(run.Bounds().screenHeight, 768);
+  EXPECT_EQ(run.Presentation(ScreenFormat::Xrgb8888).screenWidth, 2304);
+  for (int i = 0; i < 300; ++i) {
+    run.RenderFrame();
+    const std::vector<MonitorShow> shows = run.MonitorShows();
+    ASSERT_EQ(shows.size(), 2u);
+    EXPECT_EQ(shows[0].monitor.left, 1280);
+    EXPECT_FALSE(shows[0].black);
+    EXPECT_TRUE(shows[1].black);
+    ASSERT_GE(shows[0].placement.left, 0) << i;
+    ASSERT_LE(shows[0].placement.left + 640, 1024) << i;
+    ASSERT_GE(shows[0].placement.top, 0) << i;
+    ASSERT_LE(shows[0].placement.top + 480, 768) << i;
+  }
+
+  SaverRun preview(Settings(160, true), RunScreen{1920, 1080, 152, 112, true}, 5);
+  preview.SetUp(desktop.Snapshot());
+  preview.TakeScreen(RunScreen{1024, 768, 200, 150, false, {}});
+  EXPECT_TRUE(preview.Screen().previewing);
+  EXPECT_EQ(preview.Placement().width, 200);
+}
+
 // Every use that needs the set-up is refused before it, and so is a second
 // set-up or a frame buffer that does not fit the frame.
 TEST(SaverRun, RefusesUseBeforeTheSetUp) {

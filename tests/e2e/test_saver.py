@@ -1,5 +1,5 @@
 """End-to-end tests of the saver: the real ROLLIMAR.scr under Wine on Xvfb,
-driven with XTEST keys and mouse moves and judged by screenshots, window
+driven with XTEST keys, clicks, mouse moves and other programs' windows, and judged by screenshots, window
 lists, exit codes and the texts of its message boxes."""
 
 import time
@@ -152,6 +152,49 @@ def test_mouse_ends_the_saver_only_after_the_grace_period(rig):
     assert proc.wait(EXIT_TIMEOUT) == 0
 
 
+# Button 8 is the first side button (XBUTTON1). A click without movement
+# ends the saver at once, also inside the grace that holds back moves.
+@pytest.mark.parametrize("button", ["1", "3", "8"])
+def test_a_click_ends_the_saver(rig, button):
+    screen = rig.use(24)
+    proc = rig.start_saver("/s")
+    rig.saver_window(proc, START_TIMEOUT)
+    screen.run_tool("xdotool", "click", button)
+    assert proc.wait(EXIT_TIMEOUT) == 0
+
+
+RESTART_BOX_TITLE = "Restart now?"
+
+
+def start_restart_box(rig, *args):
+    box = rig.session.start(rig.program("restartbox.exe"), *args)
+    harness.wait_for(lambda: "shown" in box.stdout(), START_TIMEOUT, what="the top-most box")
+    return box
+
+
+def test_another_programs_box_in_front_ends_the_saver(rig):
+    """An updater's box put in front of the saver ends it, so that the key
+    that wakes the screen does not answer a box the user cannot see."""
+    screen = rig.use(24)
+    proc = rig.start_saver("/s")
+    rig.saver_window(proc, START_TIMEOUT)
+    time.sleep(GRACE_MS / 1000 + 0.2)
+    box = start_restart_box(rig)
+    assert proc.wait(EXIT_TIMEOUT) == 0
+    assert screen.find(RESTART_BOX_TITLE), "the box went with the saver"
+    assert "answer" not in box.stdout()
+
+
+def test_a_box_in_front_within_the_grace_ends_the_saver_after_it(rig):
+    rig.use(24)
+    # A moment after the saver has shown and taken the foreground, well
+    # inside the grace.
+    box = rig.session.start(rig.program("restartbox.exe"), "--when-saver-shows", "--delay", "200")
+    proc = rig.start_saver("/s")
+    harness.wait_for(lambda: "shown" in box.stdout(), START_TIMEOUT, what="the top-most box")
+    assert proc.wait(GRACE_MS / 1000 + EXIT_TIMEOUT) == 0
+
+
 # ---------------------------------------------------------------- the program entry
 
 @pytest.mark.parametrize("arch, language", harness.language_cases())
@@ -277,6 +320,7 @@ def test_preview_draws_inside_the_host_and_ignores_input(rig):
     time.sleep(GRACE_MS / 1000)
     screen.move_mouse(150, 150)
     screen.move_mouse(250, 250)
+    screen.run_tool("xdotool", "click", "1")
     assert harness.holds_for(proc.alive, SETTLE)
     assert host.alive()
 

@@ -5,12 +5,18 @@ the prefix of an architecture is removed after its last case.
 
 `wine setup.exe` can return before the work is done (the uninstaller runs
 from a copy of itself), so every step waits for the prefix's server to end
-(`wineserver -w`); the registry is then read from the prefix's files."""
+(`wineserver -w`); the registry is then read from the prefix's files.
+
+The upgrade cases install an earlier version (made by tests/release/run, in
+ROLLIMAR_PREVIOUS_DIR) and then this one while the installed saver or its
+preview runs; a program that keeps the file open stands for a copy that
+does not end."""
 
 import os
 import pathlib
 import re
 import shutil
+import signal
 import subprocess
 import tempfile
 import zipfile
@@ -26,6 +32,10 @@ UNINSTALL_KEY = r"Software\Microsoft\Windows\CurrentVersion\Uninstall\ROLLIMAR S
 DESKTOP_KEY = r"Control Panel\Desktop"
 SETTINGS_KEY = r"Software\tolm\ROLLIMAR Saver"
 OTHER_SAVER = r"C:\windows\system32\other.scr"
+PREVIOUS_VERSION = "0.9.0"
+# Done, but Windows must restart to replace or remove a file still in use.
+EXIT_RESTART_NEEDED = 3010
+SESSION_MANAGER_KEY = r"System\CurrentControlSet\Control\Session Manager"
 
 
 def unescape(text):
@@ -96,6 +106,34 @@ class Prefix:
     def value(self, hive, key, name):
         return self.registry(hive).get(key.lower(), {}).get(name.lower())
 
+    def exit_code(self, exe, *args, display=None):
+        """Runs a program from a batch file and gives its whole exit code
+        (wine's own is cut to 8 bits); does not wait for the server, so
+        other programs may go on running."""
+        batch = self.c(r"C:\rollimar-exit-code.bat")
+        # Only the program is quoted: the installers take no quoted switches.
+        command = " ".join((f'"{windows_path(exe)}"', *args))
+        batch.write_text(f"@{command}\r\n@echo exit code %ERRORLEVEL%\r\n")
+        env = dict(self.env, DISPLAY=display) if display else self.env
+        with tempfile.TemporaryFile() as out:
+            subprocess.run(["wine", "cmd", "/c", r"C:\rollimar-exit-code.bat"], env=env, stdin=subprocess.DEVNULL,
+                           stdout=out, stderr=subprocess.STDOUT, timeout=120)
+            out.seek(0)
+            text = out.read().decode("utf-8", "replace")
+        batch.unlink()
+        found = re.search(r"exit code (-?\d+)", text)
+        assert found, f"no exit code from {exe}: {text!r}"
+        return int(found.group(1))
+
+    def reg_query(self, key, name):
+        """The text `wine reg query` prints for one value, without waiting
+        for the server (its registry files are written when it is quiet)."""
+        with tempfile.TemporaryFile() as out:
+            subprocess.run(["wine", "reg", "query", key, "/v", name], env=self.env, stdin=subprocess.DEVNULL,
+                           stdout=out, stderr=subprocess.STDOUT, timeout=60)
+            out.seek(0)
+            return out.read().decode("utf-8", "replace")
+
     def reg_add(self, key, name, data):
         assert self.wine("reg", "add", key, "/v", name, "/d", data, "/f") == 0
 
@@ -106,6 +144,12 @@ class Prefix:
     def remove(self):
         self.stop_server()
         shutil.rmtree(self.path, ignore_errors=True)
+
+
+def windows_path(path):
+    """A Unix path as Wine's drive Z: names it; Windows paths stay."""
+    text = str(path)
+    return "Z:" + text.replace("/", "\\") if text.startswith("/") else text
 
 
 @pytest.fixture(scope="module", params=["win64", "win32"])
@@ -138,6 +182,15 @@ def loader(prefix):
     if prefix.kind == "win64":
         return shutil.which("wine64") or "/usr/lib/wine/wine64"
     return "wine"
+
+
+@pytest.fixture(scope="session")
+def previous():
+    """The earlier version's installer and the .scr files it carries."""
+    folder = os.environ.get("ROLLIMAR_PREVIOUS_DIR")
+    if not folder:
+        pytest.exit("ROLLIMAR_PREVIOUS_DIR is not set: run tests/release/run", returncode=3)
+    return pathlib.Path(folder)
 
 
 def run_saver(prefix, path):
@@ -246,3 +299,144 @@ def test_dialog_speaks_the_system_language(prefix, setup_exe, lang, title):
     finally:
         screen.stop()
     assert not prefix.c(INSTALLED).exists()
+
+
+class Running:
+    """A Wine program started in the background (on the X display `display`,
+    or on none), ended by its process group (that of the `wine` started
+    here) when the test is done with it."""
+
+    def __init__(self, prefix, display, *args):
+        env = dict(prefix.env, DISPLAY=display) if display else prefix.env
+        self.out = tempfile.TemporaryFile()
+        self.proc = subprocess.Popen([*map(str, args)], env=env,
+                                     stdin=subprocess.DEVNULL, stdout=self.out, stderr=subprocess.STDOUT,
+                                     start_new_session=True)
+
+    def output(self):
+        self.out.seek(0)
+        return self.out.read().decode("utf-8", "replace")
+
+    def first_line(self, timeout=60):
+        return harness.wait_for(lambda: self.output().split("\n", 1)[0].strip() if "\n" in self.output() else None,
+                                timeout, what=f"output of {self.proc.args}")
+
+    def wait(self, timeout):
+        return self.proc.wait(timeout=timeout)
+
+    def end(self):
+        if self.proc.poll() is None:
+            try:
+                os.killpg(self.proc.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+            self.proc.wait(timeout=10)
+        self.out.close()
+
+
+def check_installed(prefix, build, version):
+    assert prefix.c(INSTALLED).read_bytes() == build, f"{INSTALLED} is not the build of {version}"
+    assert not prefix.c(INSTALLED + ".new").exists(), "the new file was left beside the old one"
+    entry = prefix.registry("HKLM").get(UNINSTALL_KEY.lower(), {})
+    assert entry.get("displayversion") == version
+
+
+def test_upgrade_and_removal_end_the_running_saver(prefix, setup_exe, previous, build):
+    """The installer replaces the .scr while the saver or its preview runs,
+    and the uninstaller removes it while the saver runs: each ends the
+    running copy first, and says nothing of a restart."""
+    previous_build = (previous / f"{prefix.kind}.scr").read_bytes()
+    screen = harness.XServer(24)
+    try:
+        screen.put_desktop()
+
+        assert prefix.wine(previous / "setup.exe", "/S") == 0
+        check_installed(prefix, previous_build, PREVIOUS_VERSION)
+        saver = Running(prefix, screen.name, loader(prefix), INSTALLED, "/s")
+        try:
+            screen.wait_window(harness.SAVER_TITLE, 60, predicate=screen.covers_screen)
+            assert prefix.exit_code(setup_exe, "/S", display=screen.name) == 0
+            assert saver.wait(30) == 0, "the saver did not end cleanly"
+        finally:
+            saver.end()
+        prefix.stop_server()
+        check_installed(prefix, build, VERSION)
+
+        # The preview in a host window, as the display settings show it.
+        assert prefix.wine(previous / "setup.exe", "/S") == 0
+        check_installed(prefix, previous_build, PREVIOUS_VERSION)
+        host = Running(prefix, screen.name, "wine", harness.artifact("i686", "host.exe"), "320", "240", "--at", "100",
+                       "100")
+        preview = None
+        try:
+            handle = host.first_line()
+            preview = Running(prefix, screen.name, loader(prefix), INSTALLED, "/p", handle)
+            inside = (100, 100, 320, 240)
+            harness.wait_for(lambda: harness.HOST_COLOUR not in screen.screenshot("install-preview").colours(*inside),
+                             60, interval=0.2, what="the preview drawing in the host")
+            assert prefix.exit_code(setup_exe, "/S", display=screen.name) == 0
+            assert preview.wait(30) == 0, "the preview did not end cleanly"
+        finally:
+            if preview is not None:
+                preview.end()
+            host.end()
+        prefix.stop_server()
+        check_installed(prefix, build, VERSION)
+
+        saver = Running(prefix, screen.name, loader(prefix), INSTALLED, "/s")
+        try:
+            screen.wait_window(harness.SAVER_TITLE, 60, predicate=screen.covers_screen)
+            # The uninstaller runs from a copy of itself: its outcome shows
+            # once the prefix is quiet.
+            assert prefix.wine(UNINSTALLER, "/S") == 0
+            assert saver.wait(30) == 0, "the saver did not end cleanly"
+        finally:
+            saver.end()
+        check_uninstalled(prefix)
+    finally:
+        prefix.stop_server()
+        screen.stop()
+
+
+def test_a_file_that_stays_in_use_is_replaced_and_removed_at_restart(prefix, setup_exe, previous, build):
+    """A copy that does not end keeps the old file: the installer says so
+    with its exit code and replaces it when Windows restarts; the
+    uninstaller has it removed then."""
+    previous_build = (previous / f"{prefix.kind}.scr").read_bytes()
+    holdfile = harness.artifact("i686", "holdfile.exe")
+
+    def pending():
+        return prefix.reg_query("HKLM\\" + SESSION_MANAGER_KEY, "PendingFileRenameOperations").lower()
+
+    assert prefix.wine(previous / "setup.exe", "/S") == 0
+    holder = Running(prefix, None, "wine", holdfile, INSTALLED)
+    try:
+        assert holder.first_line() == "held"
+        assert prefix.exit_code(setup_exe, "/S") == EXIT_RESTART_NEEDED
+        assert prefix.c(INSTALLED).read_bytes() == previous_build
+        assert "rollimar.scr.new" in pending(), "no replacement at the next restart"
+    finally:
+        holder.end()
+    prefix.settle()
+    assert prefix.registry("HKLM").get(UNINSTALL_KEY.lower(), {}).get("displayversion") == VERSION
+    # Wine's restart carries out what was left for it.
+    assert prefix.wine("wineboot", "-r") == 0
+    check_installed(prefix, build, VERSION)
+
+    holder = Running(prefix, None, "wine", holdfile, INSTALLED)
+    try:
+        assert holder.first_line() == "held"
+        # The copy of the uninstaller does the work; its outcome is seen in
+        # the registry: the removal waits for the restart.
+        subprocess.run(["wine", UNINSTALLER, "/S"], env=prefix.env, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
+        harness.wait_for(lambda: "rollimar.scr" in pending(), 60, interval=0.5,
+                         what="the removal at the next restart")
+        assert prefix.c(INSTALLED).exists()
+    finally:
+        holder.end()
+    prefix.settle()
+    assert UNINSTALL_KEY.lower() not in prefix.registry("HKLM")
+    assert prefix.wine("wineboot", "-r") == 0
+    check_uninstalled(prefix)
+

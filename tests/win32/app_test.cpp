@@ -1,6 +1,8 @@
 // The application layer: a handler's error reaches the error box through the
 // message loop, one box at a time and never inside a window procedure; the
-// error of a failed system call keeps the system's message and its code.
+// error of a failed system call keeps the system's message and its code; a
+// close command sent to the hidden application window from another thread
+// ends the message loop.
 #include "app.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +10,7 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "saver_error.h"
 #include "window.h"
@@ -110,6 +113,26 @@ TEST(ApplicationTest, HandlerErrorsShowOneBoxAtATime) {
   EXPECT_EQ(seen.paints, 3);
   EXPECT_EQ(seen.shown, seen.paints) << "one box for each failed paint";
   EXPECT_EQ(seen.mostOpen, 1) << "a box opened while another was up";
+}
+
+// The installer closes every running copy this way, whichever window it shows.
+TEST(ApplicationTest, CloseSentToTheApplicationWindowEndsTheLoop) {
+  Application app("close from outside");
+  const HWND window = app.Handle();
+  std::thread installer([window] {
+    DWORD_PTR result = 0;
+    ::SendMessageTimeoutW(window, WM_CLOSE, 0, 0, SMTO_NORMAL, 5000, &result);
+  });
+  int turns = 0;
+  app.SetIdleHandler([&] {
+    // A loop that no close ends would run on; this ends it after 5 s.
+    if (++turns > 500) app.Terminate();
+    ::Sleep(10);
+  });
+  app.Run();
+  installer.join();
+  EXPECT_LT(turns, 500) << "the loop ran on after the close command";
+  EXPECT_TRUE(::IsWindow(window)) << "the window goes with the application, not with the close";
 }
 
 }  // namespace

@@ -19,6 +19,7 @@ class Application {
  public:
   // Creates the hidden application window, titled `title` (UTF-8), with
   // WS_EX_TOOLWINDOW so that no mode of the program gets a taskbar button.
+  // WM_CLOSE sent to it ends the message loop, as Terminate does.
   explicit Application(std::string_view title);
   Application(const Application&) = delete;
   Application& operator=(const Application&) = delete;

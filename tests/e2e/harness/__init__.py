@@ -10,8 +10,10 @@ process id, also when a test fails.
 
   processes  polling, stopping processes, their CPU time and memory
   images     screenshots as pixels, the desktop picture, its colours
-  xserver    the private Xvfb servers, their windows and XTEST input, and
-             nested servers of several monitors
+  xserver    the private Xvfb servers, their windows and XTEST input,
+             nested servers of several monitors, and displays that change
+             while the saver runs (RandR modes of an Xvfb, outputs of an
+             Xorg dummy server)
   wine       the Wine prefix and server, Windows programs, the registry
   rig        what one test works with: a display and one build's programs
   frames     frames counted with X DAMAGE
@@ -26,12 +28,13 @@ from .rig import (HOST_TITLE, LAST_CHANCE_TITLE, REFUSAL_TITLE, SAVER_TITLE, TEX
                   language_cases)
 from .wine import (FOLDER_KEY, LANGUAGE_ENV, OPTIONS_TITLE, SECTION_KEY, SECTION_SUBKEY, WineSession, WinProcess,
                    dialog_state, probe_texts, reg_export)
-from .xserver import NestedServer, XServer, XWindow
+from .xserver import DummyServer, NestedServer, ResizableServer, XServer, XWindow
 
 __all__ = [
-    "ARCHES", "BLACK", "BROWN", "FOLDER_KEY", "GAP_MS", "HOST_COLOUR", "HOST_TITLE", "LANGUAGE_ENV", "LAST_CHANCE_TITLE",
-    "NestedServer", "OPTIONS_TITLE", "PURE_COLOURS", "REFUSAL_TITLE", "ROOT", "SAVER_TITLE", "SECTION_KEY", "SECTION_SUBKEY",
-    "SHOTS_DIR", "TEXTS", "WAIT_NOTICE_TITLE", "Displays", "FrameCounter", "HarnessError", "Image", "Rig", "WinProcess",
+    "ARCHES", "BLACK", "BROWN", "DummyServer", "FOLDER_KEY", "GAP_MS", "HOST_COLOUR", "HOST_TITLE", "LANGUAGE_ENV",
+    "LAST_CHANCE_TITLE", "NestedServer", "OPTIONS_TITLE", "PURE_COLOURS", "REFUSAL_TITLE", "ROOT", "ResizableServer",
+    "SAVER_TITLE", "SECTION_KEY", "SECTION_SUBKEY", "SHOTS_DIR", "TEXTS", "WAIT_NOTICE_TITLE", "Displays",
+    "FrameCounter", "HarnessError", "Image", "Rig", "WinProcess",
     "WineSession", "XServer", "XWindow", "artifact", "cpu_seconds", "desktop_colours_for", "dialog_state",
     "frames_per_second", "holds_for", "language_cases", "make_desktop_picture", "memory_kib", "pid_alive", "probe_texts",
     "reg_export", "stop_pid", "to_565", "wait_for",

@@ -10,7 +10,7 @@ from .images import BLACK, to_565
 from .paths import ARCHES, artifact
 from .processes import HarnessError, wait_for
 from .wine import LANGUAGE_ENV, OPTIONS_TITLE, SECTION_SUBKEY, probe_texts
-from .xserver import NestedServer, XServer
+from .xserver import DummyServer, NestedServer, ResizableServer, XServer
 
 SAVER_TITLE = "ROLLIMAR Saver"
 WAIT_NOTICE_TITLE = "FormWait"
@@ -72,6 +72,8 @@ class Displays:
         self.session = session
         self.servers = {}
         self.xinerama = False
+        # The display a test changes: never shared, made afresh for each test.
+        self.changing = None
 
     def get(self, depth, width=1024, height=768):
         key = (depth, width, height)
@@ -86,6 +88,21 @@ class Displays:
         if key not in self.servers:
             self.servers[key] = self._started(lambda: NestedServer(heads, depth))
         return self._chosen(self.servers[key], xinerama=True)
+
+    def get_changing(self, make):
+        """A new display made by `make()` (a ResizableServer or a
+        DummyServer) for one test that changes it; the one before it stops.
+        Wine takes its monitors from XRandR there."""
+        server = self._started(make)
+        try:
+            self._chosen(server, xinerama=False)
+        except BaseException:
+            server.stop()
+            raise
+        if self.changing is not None:
+            self.changing.stop()
+        self.changing = server
+        return server
 
     @staticmethod
     def _started(make):
@@ -120,6 +137,9 @@ class Displays:
             for server in self.servers.values():
                 server.stop()
             self.servers.clear()
+            if self.changing is not None:
+                self.changing.stop()
+                self.changing = None
 
 
 class Rig:
@@ -148,6 +168,22 @@ class Rig:
         starts from an empty settings section."""
         self.session.kill_all()
         self.screen = self.displays.get_layout(heads, depth)
+        self.session.reg_clear()
+        return self.screen
+
+    def use_resizable(self, depth=24, width=1024, height=768, largest=(1920, 1200)):
+        """A new Xvfb whose mode the test changes (see ResizableServer), with
+        an empty settings section."""
+        self.session.kill_all()
+        self.screen = self.displays.get_changing(lambda: ResizableServer(depth, width, height, largest))
+        self.session.reg_clear()
+        return self.screen
+
+    def use_dummy(self, width=1024, height=768, depth=24):
+        """A new Xorg dummy server whose outputs the test adds and removes
+        (see DummyServer), with an empty settings section."""
+        self.session.kill_all()
+        self.screen = self.displays.get_changing(lambda: DummyServer(depth, width, height))
         self.session.reg_clear()
         return self.screen
 
