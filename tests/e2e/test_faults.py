@@ -102,6 +102,10 @@ def checkerboard_desktop(rig):
         shown = screen.screenshot("desktop-checkerboard-800x600x8")
         if shown.colours() != {RED, BLUE}:
             raise harness.HarnessError(f"the checkerboard shows {sorted(map(hex, shown.colours()))}")
+        # The checkerboard is the desktop now: a screenshot that still shows
+        # it is not yet the saver's drawing.
+        screen.desktop_rgb = shown.rgb
+        screen.desktop_colours = shown.colours()
         yield screen
     finally:
         rig.session.kill_all()
