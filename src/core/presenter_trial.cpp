@@ -100,10 +100,23 @@ void PresenterTrial::FrameShown(uint64_t cost) {
       delegated_ = Measure{phaseFrames_, cost - phaseStartCost_};
       if (MeasureComplete(delegated_)) {
         Decide(delegated_.PerFrame() < own_.PerFrame() ? PresentPath::Delegated : PresentPath::Own);
+      } else if (DelegatedAlreadyLost()) {
+        Decide(PresentPath::Own);
       }
       break;
     case Phase::Done: break;
   }
+}
+
+// The measurement ends at measuredFrames once its cost reaches 20
+// resolutions, and costs only grow: when the delegated path has already
+// spent that much and what the own path costs for measuredFrames, it cannot
+// end cheaper, and the rest of its frames would only cost the machine more
+// (on a software renderer each of them costs several of the own path's).
+bool PresenterTrial::DelegatedAlreadyLost() const noexcept {
+  if (delegated_.frames >= plan_.measuredFrames) return false;
+  const auto cost = static_cast<double>(delegated_.cost);
+  return cost >= 20.0 * static_cast<double>(plan_.costResolution) && cost >= own_.PerFrame() * plan_.measuredFrames;
 }
 
 void PresenterTrial::Decide(PresentPath path) {

@@ -66,7 +66,8 @@ enum class TrialOutcome {
 
 // Starts on the own path: warm-up frames, the measured own frames, warm-up
 // frames on the delegated path, its measured frames, then the cheaper one
-// per frame (the own one on a tie).
+// per frame (the own one on a tie). The delegated measurement ends early,
+// on the own path, as soon as its cost so far already decides that way.
 class PresenterTrial {
  public:
   PresenterTrial(PresenterChoice choice, const TrialConditions& conditions, const TrialPlan& plan = {});
@@ -94,6 +95,7 @@ class PresenterTrial {
   };
 
   bool MeasureComplete(const Measure& measure) const noexcept;
+  bool DelegatedAlreadyLost() const noexcept;
   void Decide(PresentPath path);
 
   TrialPlan plan_;
