@@ -23,6 +23,14 @@ PresenterChoice ParseChoice(const char* value, std::string_view own, std::string
   return PresenterChoice::Auto;
 }
 
+// A whole decimal count from 1 up, else 0.
+uint32_t CountOf(std::string_view digits) {
+  uint32_t count = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), count);
+  if (error != std::errc() || end != digits.data() + digits.size()) return 0;
+  return count;
+}
+
 }  // namespace
 
 PresenterChoice ParseWindowsPresenter(const char* value) { return ParseChoice(value, "gdi", "direct3d"); }
@@ -35,12 +43,12 @@ InjectedFailure ParseInjectedFailure(const char* value) {
   if (text == "create") return InjectedFailure{true, 0};
   constexpr std::string_view kPresent = "present:";
   if (!text.starts_with(kPresent)) return {};
-  const std::string_view digits = text.substr(kPresent.size());
-  uint32_t count = 0;
-  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), count);
-  if (error != std::errc() || end != digits.data() + digits.size() || count == 0) return {};
+  const uint32_t count = CountOf(text.substr(kPresent.size()));
+  if (count == 0) return {};
   return InjectedFailure{false, count};
 }
+
+uint32_t ParseStillAfter(const char* value) { return value == nullptr ? 0 : CountOf(value); }
 
 PresenterTrial::PresenterTrial(PresenterChoice choice, const TrialConditions& conditions, const TrialPlan& plan)
     : plan_(plan) {

@@ -33,6 +33,11 @@ struct InjectedFailure {
 };
 InjectedFailure ParseInjectedFailure(const char* value);
 
+// The tests' switch for comparing the paths, ROLLIMAR_STILL_AFTER=N: the run
+// takes a fixed seed and its picture stands still after N frames (N from
+// 1), so every path shows the same frame. Anything else: 0, a normal run.
+uint32_t ParseStillAfter(const char* value);
+
 struct TrialConditions {
   // The delegated path could be set up.
   bool delegatedAvailable = false;

@@ -6,9 +6,12 @@
 
 #include <windowsx.h>
 
+#include <cstdlib>
+
 #include "desktop_capture.h"
 #include "FrmWait.h"
 #include "monitors.h"
+#include "presenter_trial.h"
 #include "registry_store.h"
 #include "texts.h"
 #include "unicode.h"
@@ -43,6 +46,7 @@ bool TROLLIMARSaver::Create() {
   try {
     FormCreate();
     CreateParams();
+    output_.emplace(Handle(), previewParent_, *run_, screenBitsPerPixel_);
   } catch (const std::exception& error) {
     app_.SetIdleHandler(nullptr);
     waitNotice_.reset();
@@ -58,7 +62,8 @@ bool TROLLIMARSaver::Create() {
 // The set-up in the saver's order; SaverRun keeps everything that needs no
 // Windows.
 void TROLLIMARSaver::FormCreate() {
-  const uint32_t seed = MillisecondsSinceMidnight();
+  stillAfter_ = ParseStillAfter(std::getenv("ROLLIMAR_STILL_AFTER"));
+  const uint32_t seed = stillAfter_ != 0 ? 0 : MillisecondsSinceMidnight();
 
   TSaverSettings settings;
   RegistryStore store;
@@ -68,10 +73,9 @@ void TROLLIMARSaver::FormCreate() {
   run_.emplace(settings, screen, seed);
 
   std::optional<Bitmap> capture;
-  const int screenBitsPerPixel = CaptureDesktop(screen.width, screen.height, capture);
+  screenBitsPerPixel_ = CaptureDesktop(screen.width, screen.height, capture);
   SetUpRun(*capture);
   capture.reset();
-  presenter_.emplace(*run_, screenBitsPerPixel);
   if (settings.ShowFPS) figureFont_ = CreateFigureFont();
 
   LARGE_INTEGER frequency;
@@ -165,23 +169,14 @@ void TROLLIMARSaver::IdleFrame() {
   schedule_->BeginFrame(PerformanceCount(), frameStart);
   // GDI has finished with the frame before the run draws into its memory.
   ::GdiFlush();
-  run_->RenderFrame();
+  if (stillAfter_ == 0 || framesShown_ < stillAfter_) run_->RenderFrame();
   if (const std::optional<std::string> figure = run_->FigureText()) {
     DrawFigureText(*frameBitmap_, figureFont_.get(), *figure);
   }
-  PresentFrame();
+  output_->ShowFrame(*frameBitmap_, *run_);
   ++framesShown_;
   run_->CountFrame(frameStart, ::timeGetTime());
   WaitOutFrame();
-}
-
-// The preview draws through a DC of the host's window, not clipping its
-// children, over the place where our child lies: where the host runs in
-// another process, Wine shows nothing of what a child draws through its own
-// DC. On Windows the pixels land in the same place either way.
-void TROLLIMARSaver::PresentFrame() {
-  const WindowDc window = Previewing() ? WindowDc(previewParent_, DCX_CACHE | DCX_CLIPSIBLINGS) : WindowDc(Handle());
-  presenter_->Present(window.get(), *frameBitmap_, *run_);
 }
 
 // Sleeps until a message comes or the frame's scheduled period is over,
@@ -235,7 +230,7 @@ LRESULT TROLLIMARSaver::OnMouseMove(LPARAM lParam) {
 // class brush's); before the first frame there is nothing to show.
 LRESULT TROLLIMARSaver::OnPaint() {
   const PaintDc paint(Handle());
-  if (framesShown_ > 0) PresentFrame();
+  if (framesShown_ > 0) output_->Repaint(*frameBitmap_, *run_);
   return 0;
 }
 

@@ -1,7 +1,7 @@
 // TROLLIMARSaver: the window of the running saver and of the preview. Its
 // set-up captures the desktop and shows the wait notice while its SaverRun
-// sets up; its frame step has the run draw a frame, which a WindowPresenter
-// shows, on the core's FrameSchedule; its handlers end the saver on a key or
+// sets up; its frame step has the run draw a frame, which its FrameOutput
+// shows (by GDI or Direct3D), on the core's FrameSchedule; its handlers end the saver on a key or
 // a mouse movement.
 #pragma once
 
@@ -11,11 +11,11 @@
 #include "app.h"
 #include "bitmap.h"
 #include "frame_schedule.h"
+#include "frame_output.h"
 #include "FrmWait.h"
 #include "handles.h"
 #include "saver_run.h"
 #include "window.h"
-#include "window_presenter.h"
 
 namespace rollimar {
 
@@ -40,7 +40,6 @@ class TROLLIMARSaver : public BaseWindow<TROLLIMARSaver> {
   // Registers the window class and creates the window.
   void CreateParams();
   void IdleFrame();
-  void PresentFrame();
   void WaitOutFrame();
 
   LRESULT OnSysCommand(UINT message, WPARAM wParam, LPARAM lParam);
@@ -60,7 +59,11 @@ class TROLLIMARSaver : public BaseWindow<TROLLIMARSaver> {
   // The frame buffer the run draws into; the run goes first.
   std::optional<Bitmap> frameBitmap_;
   std::optional<SaverRun> run_;
-  std::optional<WindowPresenter> presenter_;
+  int screenBitsPerPixel_ = 0;
+  std::optional<FrameOutput> output_;
+  // The tests' ROLLIMAR_STILL_AFTER: frames drawn before the picture stands
+  // still; 0 for a normal run.
+  uint32_t stillAfter_ = 0;
   UniqueFont figureFont_;
   uint32_t startTick_ = 0;
   uint64_t framesShown_ = 0;

@@ -62,6 +62,14 @@ TEST(PresenterTrial, InjectedFailureWords) {
   }
 }
 
+TEST(PresenterTrial, StillAfterWords) {
+  const struct {
+    const char* value;
+    uint32_t frames;
+  } cases[] = {{nullptr, 0}, {"", 0}, {"0", 0}, {"1", 1}, {"25", 25}, {"-2", 0}, {"25 ", 0}, {"99999999999", 0}};
+  for (const auto& c : cases) EXPECT_EQ(ParseStillAfter(c.value), c.frames) << (c.value ? c.value : "(none)");
+}
+
 TEST(PresenterTrial, ForcedAndSkippedPathsHoldForTheWholeRun) {
   const TrialConditions hardware{true, false, false};
   const struct {

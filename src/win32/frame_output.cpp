@@ -1,0 +1,123 @@
+// The choice between GDI and Direct3D 11 and the hand-over between them.
+// Direct3D is tried only where it shows what GDI shows: the saver's window
+// (not the preview) on a true-colour screen with a 16-bit frame, every
+// stretched monitor no smaller than the frame. What was chosen and why goes
+// to the debugger's output (OutputDebugStringW).
+#include "frame_output.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "enlarge.h"
+#include "unicode.h"
+
+namespace rollimar {
+
+namespace {
+
+void Log(const std::string& text) { ::OutputDebugStringW(ToWide("ROLLIMAR Saver: " + text + "\n").c_str()); }
+
+bool Direct3DShowsAsGdi(const SaverRun& run, int screenBitsPerPixel) {
+  if (run.Screen().previewing || run.FrameFormat() != PixelFormat::pf16bit || screenBitsPerPixel != 32) return false;
+  for (const MonitorShow& show : run.MonitorShows()) {
+    if (!show.black && show.placement.stretched &&
+        !CanEnlarge(run.FrameWidth(), run.FrameHeight(), show.monitor.width, show.monitor.height)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Process CPU time is in 100 ns.
+double Milliseconds(double cost) { return cost / 10'000.0; }
+
+std::string TrialFigures(const PresenterTrial& trial) {
+  char text[96];
+  std::snprintf(text, sizeof text, "GDI %.2f ms, Direct3D %.2f ms of CPU per frame",
+                Milliseconds(trial.OwnCostPerFrame()), Milliseconds(trial.DelegatedCostPerFrame()));
+  return text;
+}
+
+}  // namespace
+
+FrameOutput::FrameOutput(HWND window, HWND previewHost, const SaverRun& run, int screenBitsPerPixel)
+    : window_(window), previewHost_(previewHost), gdi_(run, screenBitsPerPixel) {
+  const PresenterChoice choice = ParseWindowsPresenter(std::getenv("ROLLIMAR_PRESENTER"));
+  if (choice != PresenterChoice::Own && Direct3DShowsAsGdi(run, screenBitsPerPixel)) {
+    d3d_ = std::make_unique<D3DPresenter>(
+        D3DPresenterSetup{window, run.Screen().windowWidth, run.Screen().windowHeight, run.FrameWidth(),
+                          run.FrameHeight(), ParseInjectedFailure(std::getenv("ROLLIMAR_PRESENTER_FAILURE"))});
+    if (d3d_->Failed()) Log("Direct3D 11 cannot be used: " + d3d_->Failure());
+  }
+  // A short warm-up: the first frames of a path (the swap chain, the first
+  // presents) are left out of its measure, and on a renderer that loses,
+  // every frame on it costs the machine several GDI frames.
+  trial_.emplace(choice, d3d_ ? TrialConditionsFor(*d3d_) : TrialConditions{},
+                 TrialPlan{5, 40, 400, kProcessCpuTimeResolution});
+  if (trial_->Path() == PresentPath::Own && trial_->Outcome() != TrialOutcome::Running) {
+    if (d3d_ && !d3d_->Failed() && d3d_->SoftwareAdapter()) Log("a software adapter: frames by GDI");
+    d3d_.reset();
+  }
+  switch (trial_->Outcome()) {
+    case TrialOutcome::Running: Log("measuring GDI and Direct3D 11 (" + d3d_->Description() + ")"); break;
+    case TrialOutcome::Forced:
+      Log(trial_->Path() == PresentPath::Own ? "frames by GDI, as asked"
+                                             : "frames by Direct3D 11, as asked (" + d3d_->Description() + ")");
+      break;
+    default: Log("frames by GDI"); break;
+  }
+}
+
+FrameOutput::~FrameOutput() = default;
+
+void FrameOutput::ShowFrame(Bitmap& frame, const SaverRun& run) {
+  Present(frame, run);
+  if (trial_->Outcome() != TrialOutcome::Running) return;
+  const PresentPath shownOn = trial_->Path();
+  trial_->FrameShown(ProcessCpuTime());
+  if (trial_->Outcome() == TrialOutcome::Running) return;
+  const bool keptDirect3D = trial_->Path() == PresentPath::Delegated;
+  Log(std::string(keptDirect3D ? "the trial kept Direct3D 11: " : "the trial kept GDI: ") + TrialFigures(*trial_));
+  if (shownOn == PresentPath::Delegated && !keptDirect3D) DropDirect3D({});
+}
+
+void FrameOutput::Repaint(Bitmap& frame, const SaverRun& run) { Present(frame, run); }
+
+void FrameOutput::Resize(int32_t width, int32_t height) {
+  if (!d3d_ || d3d_->Resize(width, height)) return;
+  trial_->DelegatedFailed();
+  DropDirect3D("Direct3D 11 failed: " + d3d_->Failure());
+}
+
+// A failed Direct3D frame is shown by GDI at once, so the screen never
+// misses a frame.
+void FrameOutput::Present(Bitmap& frame, const SaverRun& run) {
+  if (trial_->Path() == PresentPath::Delegated && d3d_) {
+    // GDI's last writes (the figure) are in the frame before it is uploaded.
+    ::GdiFlush();
+    if (d3d_->Show(frame.View(), run.MonitorShows())) return;
+    trial_->DelegatedFailed();
+    DropDirect3D("Direct3D 11 failed: " + d3d_->Failure());
+  }
+  PresentByGdi(frame, run);
+}
+
+// The preview draws through a DC of the host's window, not clipping its
+// children, over the place where our child lies: where the host runs in
+// another process, Wine shows nothing of what a child draws through its own
+// DC. On Windows the pixels land in the same place either way.
+void FrameOutput::PresentByGdi(Bitmap& frame, const SaverRun& run) {
+  const WindowDc dc =
+      previewHost_ != nullptr ? WindowDc(previewHost_, DCX_CACHE | DCX_CLIPSIBLINGS) : WindowDc(window_);
+  gdi_.Present(dc.get(), frame, run);
+}
+
+void FrameOutput::DropDirect3D(const std::string& why) {
+  if (!why.empty()) Log(why + "; frames by GDI from now on");
+  d3d_.reset();
+  gdi_.Invalidate();
+  ::InvalidateRect(window_, nullptr, TRUE);
+}
+
+}  // namespace rollimar
