@@ -48,7 +48,7 @@ FrameOutput::FrameOutput(HWND window, HWND previewHost, const SaverRun& run, int
     d3d_ = std::make_unique<D3DPresenter>(
         D3DPresenterSetup{window, run.Screen().windowWidth, run.Screen().windowHeight, run.FrameWidth(),
                           run.FrameHeight(), ParseInjectedFailure(std::getenv("ROLLIMAR_PRESENTER_FAILURE"))});
-    if (d3d_->Failed()) Log("Direct3D 11 cannot be used: " + d3d_->Failure());
+    if (d3d_->Failed()) Log("Direct3D 11 failed: " + d3d_->Failure());
   }
   // A short warm-up: the first frames of a path (the swap chain, the first
   // presents) are left out of its measure, and on a renderer that loses,
@@ -56,7 +56,7 @@ FrameOutput::FrameOutput(HWND window, HWND previewHost, const SaverRun& run, int
   trial_.emplace(choice, d3d_ ? TrialConditionsFor(*d3d_) : TrialConditions{},
                  TrialPlan{5, 40, 400, kProcessCpuTimeResolution});
   if (trial_->Path() == PresentPath::Own && trial_->Outcome() != TrialOutcome::Running) {
-    if (d3d_ && !d3d_->Failed() && d3d_->SoftwareAdapter()) Log("a software adapter: frames by GDI");
+    if (d3d_ && !d3d_->Failed() && d3d_->SoftwareAdapter()) Log("Direct3D 11 runs on a software adapter");
     d3d_.reset();
   }
   switch (trial_->Outcome()) {
@@ -79,7 +79,7 @@ void FrameOutput::ShowFrame(Bitmap& frame, const SaverRun& run) {
   if (trial_->Outcome() == TrialOutcome::Running) return;
   const bool keptDirect3D = trial_->Path() == PresentPath::Delegated;
   Log(std::string(keptDirect3D ? "the trial kept Direct3D 11: " : "the trial kept GDI: ") + TrialFigures(*trial_));
-  if (shownOn == PresentPath::Delegated && !keptDirect3D) DropDirect3D({});
+  if (shownOn == PresentPath::Delegated && !keptDirect3D) HandOverToGdi(frame, run, {});
 }
 
 void FrameOutput::Repaint(Bitmap& frame, const SaverRun& run) { Present(frame, run); }
@@ -87,20 +87,30 @@ void FrameOutput::Repaint(Bitmap& frame, const SaverRun& run) { Present(frame, r
 void FrameOutput::Resize(int32_t width, int32_t height) {
   if (!d3d_ || d3d_->Resize(width, height)) return;
   trial_->DelegatedFailed();
-  DropDirect3D("Direct3D 11 failed: " + d3d_->Failure());
+  Log("Direct3D 11 failed: " + d3d_->Failure() + "; frames by GDI from now on");
+  DropDirect3D();
 }
 
-// A failed Direct3D frame is shown by GDI at once, so the screen never
-// misses a frame.
 void FrameOutput::Present(Bitmap& frame, const SaverRun& run) {
   if (trial_->Path() == PresentPath::Delegated && d3d_) {
     // GDI's last writes (the figure) are in the frame before it is uploaded.
     ::GdiFlush();
     if (d3d_->Show(frame.View(), run.MonitorShows())) return;
     trial_->DelegatedFailed();
-    DropDirect3D("Direct3D 11 failed: " + d3d_->Failure());
+    HandOverToGdi(frame, run, "Direct3D 11 failed: " + d3d_->Failure() + "; frames by GDI from now on");
+    return;
   }
   PresentByGdi(frame, run);
+}
+
+// GDI shows the frame before Direct3D goes: under Wine, releasing the swap
+// chain takes about as long as a frame period, and the screen would miss a
+// frame if it came first.
+void FrameOutput::HandOverToGdi(Bitmap& frame, const SaverRun& run, const std::string& why) {
+  if (!why.empty()) Log(why);
+  gdi_.Invalidate();
+  PresentByGdi(frame, run);
+  DropDirect3D();
 }
 
 // The preview draws through a DC of the host's window, not clipping its
@@ -113,11 +123,12 @@ void FrameOutput::PresentByGdi(Bitmap& frame, const SaverRun& run) {
   gdi_.Present(dc.get(), frame, run);
 }
 
-void FrameOutput::DropDirect3D(const std::string& why) {
-  if (!why.empty()) Log(why + "; frames by GDI from now on");
+// What Direct3D drew outside the monitors' pictures (or where the swap chain
+// covered the window) is painted again by GDI.
+void FrameOutput::DropDirect3D() {
   d3d_.reset();
   gdi_.Invalidate();
-  ::InvalidateRect(window_, nullptr, TRUE);
+  ::InvalidateRect(window_, nullptr, FALSE);
 }
 
 }  // namespace rollimar

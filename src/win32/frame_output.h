@@ -39,9 +39,10 @@ class FrameOutput {
  private:
   void Present(Bitmap& frame, const SaverRun& run);
   void PresentByGdi(Bitmap& frame, const SaverRun& run);
-  // Direct3D goes (logging `why` unless empty); the window is painted
-  // black again and GDI draws from now on.
-  void DropDirect3D(const std::string& why);
+  // The same frame by GDI at once, then Direct3D goes (logging `why`
+  // unless empty): GDI for the rest of the run.
+  void HandOverToGdi(Bitmap& frame, const SaverRun& run, const std::string& why);
+  void DropDirect3D();
 
   HWND window_;
   HWND previewHost_;
