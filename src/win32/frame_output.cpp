@@ -16,6 +16,41 @@ namespace rollimar {
 
 namespace {
 
+constexpr wchar_t kSurfaceClassName[] = L"TROLLIMARSaverSurface";
+
+// The surface's clicks and moves go to the saver window under it (a
+// window of the same thread), which ends the saver on them; Direct3D paints
+// all of it.
+LRESULT CALLBACK SurfaceProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_NCHITTEST: return HTTRANSPARENT;
+    case WM_MOUSEACTIVATE: return MA_NOACTIVATE;
+    case WM_ERASEBKGND: return 1;
+    case WM_PAINT: ::ValidateRect(window, nullptr); return 0;
+    default: return ::DefWindowProcW(window, message, wParam, lParam);
+  }
+}
+
+// A hidden pop-up over the saver window for the swap chain, owned by it and
+// never active, so the keys still reach the saver. Under Wine a window that
+// once had a swap chain keeps drawing GDI through a slower road after it
+// has gone (more than half as much CPU again, most of it in the X server),
+// and a child window shows nothing of Direct3D; a pop-up of its own goes
+// with the swap chain and leaves the saver window as it was.
+UniqueWindow CreateSurface(HWND owner) {
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = &SurfaceProc;
+  wc.hInstance = ::GetModuleHandleW(nullptr);
+  wc.lpszClassName = kSurfaceClassName;
+  if (::RegisterClassExW(&wc) == 0 && ::GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return UniqueWindow();
+  RECT place{};
+  ::GetWindowRect(owner, &place);
+  return UniqueWindow(::CreateWindowExW(
+      WS_EX_TOPMOST | WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW, kSurfaceClassName, L"", WS_POPUP, place.left, place.top,
+      place.right - place.left, place.bottom - place.top, owner, nullptr, ::GetModuleHandleW(nullptr), nullptr));
+}
+
 void Log(const std::string& text) { ::OutputDebugStringW(ToWide("ROLLIMAR Saver: " + text + "\n").c_str()); }
 
 bool Direct3DShowsAsGdi(const SaverRun& run, int screenBitsPerPixel) {
@@ -44,11 +79,18 @@ std::string TrialFigures(const PresenterTrial& trial) {
 FrameOutput::FrameOutput(HWND window, HWND previewHost, const SaverRun& run, int screenBitsPerPixel)
     : window_(window), previewHost_(previewHost), gdi_(run, screenBitsPerPixel) {
   const PresenterChoice choice = ParseWindowsPresenter(std::getenv("ROLLIMAR_PRESENTER"));
+  const int32_t width = run.Screen().windowWidth;
+  const int32_t height = run.Screen().windowHeight;
   if (choice != PresenterChoice::Own && Direct3DShowsAsGdi(run, screenBitsPerPixel)) {
-    d3d_ = std::make_unique<D3DPresenter>(
-        D3DPresenterSetup{window, run.Screen().windowWidth, run.Screen().windowHeight, run.FrameWidth(),
-                          run.FrameHeight(), ParseInjectedFailure(std::getenv("ROLLIMAR_PRESENTER_FAILURE"))});
-    if (d3d_->Failed()) Log("Direct3D 11 failed: " + d3d_->Failure());
+    surface_ = CreateSurface(window);
+    if (!surface_) {
+      Log("Direct3D 11 failed: no window for its swap chain (" + std::to_string(::GetLastError()) + ")");
+    } else {
+      d3d_ = std::make_unique<D3DPresenter>(
+          D3DPresenterSetup{surface_.get(), width, height, run.FrameWidth(), run.FrameHeight(),
+                            ParseInjectedFailure(std::getenv("ROLLIMAR_PRESENTER_FAILURE"))});
+      if (d3d_->Failed()) Log("Direct3D 11 failed: " + d3d_->Failure());
+    }
   }
   // A short warm-up: the first frames of a path (the swap chain, the first
   // presents) are left out of its measure, and on a renderer that loses,
@@ -58,6 +100,7 @@ FrameOutput::FrameOutput(HWND window, HWND previewHost, const SaverRun& run, int
   if (trial_->Path() == PresentPath::Own && trial_->Outcome() != TrialOutcome::Running) {
     if (d3d_ && !d3d_->Failed() && d3d_->SoftwareAdapter()) Log("Direct3D 11 runs on a software adapter");
     d3d_.reset();
+    surface_.reset();
   }
   switch (trial_->Outcome()) {
     case TrialOutcome::Running: Log("measuring GDI and Direct3D 11 (" + d3d_->Description() + ")"); break;
@@ -72,6 +115,8 @@ FrameOutput::FrameOutput(HWND window, HWND previewHost, const SaverRun& run, int
 FrameOutput::~FrameOutput() = default;
 
 void FrameOutput::ShowFrame(Bitmap& frame, const SaverRun& run) {
+  retiredPresenter_.reset();
+  retiredSurface_.reset();
   Present(frame, run);
   if (trial_->Outcome() != TrialOutcome::Running) return;
   const PresentPath shownOn = trial_->Path();
@@ -85,7 +130,11 @@ void FrameOutput::ShowFrame(Bitmap& frame, const SaverRun& run) {
 void FrameOutput::Repaint(Bitmap& frame, const SaverRun& run) { Present(frame, run); }
 
 void FrameOutput::Resize(int32_t width, int32_t height) {
-  if (!d3d_ || d3d_->Resize(width, height)) return;
+  if (!d3d_) return;
+  RECT place{};
+  ::GetWindowRect(window_, &place);
+  ::SetWindowPos(surface_.get(), nullptr, place.left, place.top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+  if (d3d_->Resize(width, height)) return;
   trial_->DelegatedFailed();
   Log("Direct3D 11 failed: " + d3d_->Failure() + "; frames by GDI from now on");
   DropDirect3D();
@@ -95,6 +144,8 @@ void FrameOutput::Present(Bitmap& frame, const SaverRun& run) {
   if (trial_->Path() == PresentPath::Delegated && d3d_) {
     // GDI's last writes (the figure) are in the frame before it is uploaded.
     ::GdiFlush();
+    // Shown with the first Direct3D frame: until then GDI's frames show.
+    if (!::IsWindowVisible(surface_.get())) ::ShowWindow(surface_.get(), SW_SHOWNA);
     if (d3d_->Show(frame.View(), run.MonitorShows())) return;
     trial_->DelegatedFailed();
     HandOverToGdi(frame, run, "Direct3D 11 failed: " + d3d_->Failure() + "; frames by GDI from now on");
@@ -103,9 +154,9 @@ void FrameOutput::Present(Bitmap& frame, const SaverRun& run) {
   PresentByGdi(frame, run);
 }
 
-// GDI shows the frame before Direct3D goes: under Wine, releasing the swap
-// chain takes about as long as a frame period, and the screen would miss a
-// frame if it came first.
+// GDI draws the frame (under the surface) before Direct3D goes: under Wine,
+// releasing the swap chain takes about as long as a frame period, and the
+// screen would miss a frame if it came between.
 void FrameOutput::HandOverToGdi(Bitmap& frame, const SaverRun& run, const std::string& why) {
   if (!why.empty()) Log(why);
   gdi_.Invalidate();
@@ -123,10 +174,15 @@ void FrameOutput::PresentByGdi(Bitmap& frame, const SaverRun& run) {
   gdi_.Present(dc.get(), frame, run);
 }
 
-// What Direct3D drew outside the monitors' pictures (or where the swap chain
-// covered the window) is painted again by GDI.
+// The surface is hidden, which shows GDI's frame at once. Releasing the
+// swap chain takes about a frame period under Wine: it waits for the next
+// frame step, where it leaves that frame its time, not one that has spent
+// its own on a failed Direct3D frame already. What the surface covered is
+// painted again.
 void FrameOutput::DropDirect3D() {
-  d3d_.reset();
+  if (surface_) ::ShowWindow(surface_.get(), SW_HIDE);
+  retiredPresenter_ = std::move(d3d_);
+  retiredSurface_ = std::move(surface_);
   gdi_.Invalidate();
   ::InvalidateRect(window_, nullptr, FALSE);
 }

@@ -47,7 +47,12 @@ class FrameOutput {
   HWND window_;
   HWND previewHost_;
   WindowPresenter gdi_;
+  // The pop-up the swap chain draws on; it goes after the presenter.
+  UniqueWindow surface_;
   std::unique_ptr<D3DPresenter> d3d_;
+  // Direct3D after a hand-over, released with the next frame.
+  UniqueWindow retiredSurface_;
+  std::unique_ptr<D3DPresenter> retiredPresenter_;
   std::optional<PresenterTrial> trial_;
 };
 

@@ -17,8 +17,10 @@ import harness
 START_TIMEOUT = 30
 EXIT_TIMEOUT = 10
 STILL_AFTER = "3"
-# The default cap, 35 fps.
-FRAME_PERIOD_MS = 1000 / 35
+# The frame period at the lowest cap, 20 fps.
+FRAME_PERIOD_MS = 1000 / 20
+# The mouse grace after the start, and a margin.
+GRACE_S = 1.5 + 0.5
 LOGGING = {"WINEDEBUG": "-all,warn+seh"}
 
 
@@ -76,15 +78,24 @@ def test_direct3d_shows_what_gdi_shows_on_two_monitors(rig):
     check_same_pictures(rig, "presenter-two-monitors", heads)
 
 
-# The 60th present fails about 1.7 s into the run, well after the first
+# DAMAGE on the root window reports what its children draw.
+ROOT = 0
+
+# The 40th present fails about 2 s into the run, well after the first
 # present (whose one-off set-up is no fall-back and is not timed here).
-@pytest.mark.parametrize("failure", ["create", "present:60"])
+@pytest.mark.parametrize("failure", ["create", "present:40"])
 def test_direct3d_failure_hands_over_to_gdi_without_a_gap(rig, failure):
     rig.use(24)
+    # At the lowest cap: the frame that fails has done its Direct3D work
+    # before it is shown by GDI, and here that work is the software
+    # renderer's (about 25 ms at this size).
+    rig.session.reg_set("FPS", "20")
     env = dict(LOGGING, ROLLIMAR_PRESENTER="direct3d", ROLLIMAR_PRESENTER_FAILURE=failure)
     proc = rig.start_saver("/s", env=env)
-    window = rig.saver_window(proc, START_TIMEOUT)
-    with harness.FrameCounter(rig.screen.name, window.id) as counter:
+    rig.saver_window(proc, START_TIMEOUT)
+    # Direct3D draws on a window of its own over the saver's: the frames of
+    # both reach the root.
+    with harness.FrameCounter(rig.screen.name, ROOT) as counter:
         time.sleep(0.7)
         counter.drain()
         deadline = time.monotonic() + 20
@@ -96,7 +107,7 @@ def test_direct3d_failure_hands_over_to_gdi_without_a_gap(rig, failure):
     log = proc.stderr_path.read_bytes().decode("utf-8", "replace")
     assert "Direct3D 11 failed" in log and "injected" in log.lower(), log[-2000:]
     assert proc.alive(), "the saver ended after the failure"
-    assert len(gaps) > 20, f"only {len(gaps) + 1} frames reported"
+    assert len(gaps) > 15, f"only {len(gaps) + 1} frames reported"
     assert gaps[-1] <= 2 * FRAME_PERIOD_MS, f"a gap of {gaps[-1]} ms between frames"
     shot = rig.wait_drawing(f"presenter-after-{failure.replace(':', '-')}")
     assert rig.foreign_colours(shot.colours()) == set(), f"see {shot.path}"
@@ -113,3 +124,16 @@ def test_auto_keeps_gdi_on_the_software_renderer(rig):
     assert "the trial kept GDI" in log, log[-2000:]
     rig.screen.key("a")
     assert proc.wait(EXIT_TIMEOUT) == 0
+
+
+def test_the_mouse_ends_the_saver_over_direct3d(rig):
+    """Direct3D draws on a child window of the saver's; a move over it still
+    reaches the saver."""
+    screen = rig.use(24)
+    proc = rig.start_saver("/s", env=dict(LOGGING, ROLLIMAR_PRESENTER="direct3d"))
+    rig.saver_window(proc, START_TIMEOUT)
+    log_line(proc, "frames by Direct3D 11, as asked", 10)
+    time.sleep(GRACE_S)
+    screen.move_mouse(600, 500)
+    assert proc.wait(EXIT_TIMEOUT) == 0
+    assert "failed" not in proc.stderr_path.read_bytes().decode("utf-8", "replace")
