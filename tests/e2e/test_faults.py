@@ -121,7 +121,10 @@ def test_palette_display_samples_single_pixels_despite_resample(rig, checkerboar
         return rig.saver_window(proc, 0.01) if screen.find(harness.SAVER_TITLE, screen.covers_screen) else None
     wait_for(up, START_TIMEOUT, interval=0.005, what="the saver window")
     assert not notice_seen, "the wait notice showed on a palette display"
-    first = rig.wait_drawing("palette-checkerboard")
+    # The saver's palette changes how the desktop looks before the first
+    # frame is drawn: the frame is there once its black border shows.
+    first = rig.shot_until("palette-checkerboard", lambda shot: shot.rgb != screen.desktop_rgb and BLACK in
+                           shot.colours(), 10, "the saver drawing (palette-checkerboard)")
     later = rig.shot_until("palette-checkerboard-later", lambda shot: shot.rgb != first.rgb, 5,
                            "the picture to change")
     for shot in (first, later):

@@ -134,6 +134,8 @@ def test_the_mouse_ends_the_saver_over_direct3d(rig):
     rig.saver_window(proc, START_TIMEOUT)
     log_line(proc, "frames by Direct3D 11, as asked", 10)
     time.sleep(GRACE_S)
+    # Two places, so that the pointer moves wherever an earlier test left it.
+    screen.move_mouse(300, 260)
     screen.move_mouse(600, 500)
     assert proc.wait(EXIT_TIMEOUT) == 0
     assert "failed" not in proc.stderr_path.read_bytes().decode("utf-8", "replace")
