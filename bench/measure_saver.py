@@ -10,8 +10,14 @@ nested X server (the first one is the primary):
     reports of one frame (one presentation may reach X in several pieces)
     come within a few milliseconds, so reports closer than GAP_MS join.
 
+With --presenter (gdi, direct3d or auto; repeatable) the CPU is measured on
+each of those roads (ROLLIMAR_PRESENTER), naming the road the saver took
+(auto: the one its trial kept), after --warm-up seconds (the trial's frames
+take about 2 s), and --cpu-only skips the frame counts.
+
 Usage: bench/measure_saver [--arch i686|x86_64|both] [--seconds N] [--cpu-seconds N]
                            [--screen WxH | --screen WxH+WxH ...]
+                           [--presenter gdi|direct3d|auto ...] [--warm-up S] [--cpu-only]
 Without --screen: 1024x768, 1920x1080, 3840x2160 and 1920x1080+1280x1024.
 Builds are found like the end-to-end tests find them (build/win-<arch>, or
 ROLLIMAR_E2E_BUILD_<ARCH>); ROLLIMAR_WINEPREFIX reuses a prefix.
@@ -69,8 +75,22 @@ def wineserver_pid(session):
     return None
 
 
-def start_running_saver(rig):
-    proc = rig.start_saver("/s")
+# The saver names its road through OutputDebugString, which Wine prints as
+# a warning of its seh channel.
+LOGGING = {"WINEDEBUG": "-all,warn+seh"}
+
+
+def road_taken(proc):
+    """What the saver said of its road, the trial's decision last."""
+    log = proc.stderr_path.read_bytes().decode("utf-8", "replace")
+    said = [line.split("ROLLIMAR Saver: ", 1)[1].split("\\n")[0] for line in log.splitlines()
+            if "OutputDebugStringA" in line and "ROLLIMAR Saver: " in line]
+    return said[-1] if said else "?"
+
+
+def start_running_saver(rig, presenter=None):
+    env = dict(LOGGING, ROLLIMAR_PRESENTER=presenter) if presenter else None
+    proc = rig.start_saver("/s", env=env)
     window = rig.saver_window(proc, 30)
     rig.wait_drawing("measure")
     pids = proc.program_pids()
@@ -79,12 +99,12 @@ def start_running_saver(rig):
     return proc, window, pids[0]
 
 
-def measure_cpu(rig, seconds):
+def measure_cpu(rig, seconds, presenter=None, warm_up=WARM_UP):
     rig.session.reg_clear()
-    proc, _, pid = start_running_saver(rig)
+    proc, _, pid = start_running_saver(rig, presenter)
     server = "Xephyr" if isinstance(rig.screen, harness.NestedServer) else "Xvfb"
     others = {"wineserver": wineserver_pid(rig.session), server: rig.screen.proc.pid}
-    time.sleep(WARM_UP)
+    time.sleep(warm_up)
     start_wall = time.monotonic()
     start = {"saver": cpu_seconds(pid), **{k: cpu_seconds(v) for k, v in others.items() if v}}
     time.sleep(seconds)
@@ -92,7 +112,8 @@ def measure_cpu(rig, seconds):
     end = {"saver": cpu_seconds(pid), **{k: cpu_seconds(v) for k, v in others.items() if v}}
     rig.screen.key("a")
     proc.wait(10)
-    return {k: 100.0 * (end[k] - start[k]) / wall for k in start}
+    shares = {k: 100.0 * (end[k] - start[k]) / wall for k in start}
+    return shares, road_taken(proc) if presenter else None
 
 
 def count_frames(rig, cap, seconds):
@@ -116,6 +137,10 @@ def main():
     parser.add_argument("--cpu-seconds", type=float, default=CPU_SECONDS, help="time the CPU is measured over")
     parser.add_argument("--screen", action="append", type=parse_screen,
                         help="WxH, or monitors side by side as WxH+WxH (repeatable)")
+    parser.add_argument("--presenter", action="append", choices=("gdi", "direct3d", "auto"),
+                        help="measure the CPU on this road (repeatable)")
+    parser.add_argument("--warm-up", type=float, default=WARM_UP, help="seconds before the CPU is measured")
+    parser.add_argument("--cpu-only", action="store_true", help="skip the frame counts")
     options = parser.parse_args()
     arches = harness.ARCHES if options.arch == "both" else (options.arch,)
     screens = options.screen or [parse_screen(text) for text in SCREENS]
@@ -129,11 +154,13 @@ def main():
             for heads in screens:
                 use_screen(rig, heads)
                 name = "+".join(f"{w}x{h}" for _, _, w, h in heads)
-                cpu = measure_cpu(rig, options.cpu_seconds)
-                print(f"{arch} {name}: CPU over {options.cpu_seconds:.0f} s at the defaults (35 FPS cap, 400x300, "
-                      f"full screen), in % of one core: saver {cpu['saver']:.1f}"
-                      + "".join(f", {k} {v:.1f}" for k, v in cpu.items() if k != "saver"), flush=True)
-                for cap in CAPS:
+                for presenter in options.presenter or [None]:
+                    cpu, road = measure_cpu(rig, options.cpu_seconds, presenter, options.warm_up)
+                    print(f"{arch} {name}: CPU over {options.cpu_seconds:.0f} s at the defaults (35 FPS cap, 400x300, "
+                          f"full screen), in % of one core: saver {cpu['saver']:.1f}"
+                          + "".join(f", {k} {v:.1f}" for k, v in cpu.items() if k != "saver")
+                          + (f"; {presenter}: {road}" if presenter else ""), flush=True)
+                for cap in () if options.cpu_only else CAPS:
                     frames, rate, gaps = count_frames(rig, cap, options.seconds)
                     spread = (f"; frame intervals {gaps[0]}/{gaps[len(gaps) // 2]}/{gaps[-1]} ms "
                               "(min/median/max)" if gaps else "")

@@ -23,6 +23,14 @@ PresenterChoice ParseChoice(const char* value, std::string_view own, std::string
   return PresenterChoice::Auto;
 }
 
+// A whole decimal count from 1 up, else 0.
+uint32_t CountOf(std::string_view digits) {
+  uint32_t count = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), count);
+  if (error != std::errc() || end != digits.data() + digits.size()) return 0;
+  return count;
+}
+
 }  // namespace
 
 PresenterChoice ParseWindowsPresenter(const char* value) { return ParseChoice(value, "gdi", "direct3d"); }
@@ -35,12 +43,12 @@ InjectedFailure ParseInjectedFailure(const char* value) {
   if (text == "create") return InjectedFailure{true, 0};
   constexpr std::string_view kPresent = "present:";
   if (!text.starts_with(kPresent)) return {};
-  const std::string_view digits = text.substr(kPresent.size());
-  uint32_t count = 0;
-  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), count);
-  if (error != std::errc() || end != digits.data() + digits.size() || count == 0) return {};
+  const uint32_t count = CountOf(text.substr(kPresent.size()));
+  if (count == 0) return {};
   return InjectedFailure{false, count};
 }
+
+uint32_t ParseStillAfter(const char* value) { return value == nullptr ? 0 : CountOf(value); }
 
 PresenterTrial::PresenterTrial(PresenterChoice choice, const TrialConditions& conditions, const TrialPlan& plan)
     : plan_(plan) {
@@ -100,10 +108,23 @@ void PresenterTrial::FrameShown(uint64_t cost) {
       delegated_ = Measure{phaseFrames_, cost - phaseStartCost_};
       if (MeasureComplete(delegated_)) {
         Decide(delegated_.PerFrame() < own_.PerFrame() ? PresentPath::Delegated : PresentPath::Own);
+      } else if (DelegatedAlreadyLost()) {
+        Decide(PresentPath::Own);
       }
       break;
     case Phase::Done: break;
   }
+}
+
+// The measurement ends at measuredFrames once its cost reaches 20
+// resolutions, and costs only grow: when the delegated path has already
+// spent that much and what the own path costs for measuredFrames, it cannot
+// end cheaper, and the rest of its frames would only cost the machine more
+// (on a software renderer each of them costs several of the own path's).
+bool PresenterTrial::DelegatedAlreadyLost() const noexcept {
+  if (delegated_.frames >= plan_.measuredFrames) return false;
+  const auto cost = static_cast<double>(delegated_.cost);
+  return cost >= 20.0 * static_cast<double>(plan_.costResolution) && cost >= own_.PerFrame() * plan_.measuredFrames;
 }
 
 void PresenterTrial::Decide(PresentPath path) {

@@ -33,6 +33,11 @@ struct InjectedFailure {
 };
 InjectedFailure ParseInjectedFailure(const char* value);
 
+// The tests' switch for comparing the paths, ROLLIMAR_STILL_AFTER=N: the run
+// takes a fixed seed and its picture stands still after N frames (N from
+// 1), so every path shows the same frame. Anything else: 0, a normal run.
+uint32_t ParseStillAfter(const char* value);
+
 struct TrialConditions {
   // The delegated path could be set up.
   bool delegatedAvailable = false;
@@ -66,7 +71,8 @@ enum class TrialOutcome {
 
 // Starts on the own path: warm-up frames, the measured own frames, warm-up
 // frames on the delegated path, its measured frames, then the cheaper one
-// per frame (the own one on a tie).
+// per frame (the own one on a tie). The delegated measurement ends early,
+// on the own path, as soon as its cost so far already decides that way.
 class PresenterTrial {
  public:
   PresenterTrial(PresenterChoice choice, const TrialConditions& conditions, const TrialPlan& plan = {});
@@ -94,6 +100,7 @@ class PresenterTrial {
   };
 
   bool MeasureComplete(const Measure& measure) const noexcept;
+  bool DelegatedAlreadyLost() const noexcept;
   void Decide(PresentPath path);
 
   TrialPlan plan_;

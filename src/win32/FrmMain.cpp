@@ -8,9 +8,12 @@
 
 #include <windowsx.h>
 
+#include <cstdlib>
+
 #include "desktop_capture.h"
 #include "FrmWait.h"
 #include "monitors.h"
+#include "presenter_trial.h"
 #include "registry_store.h"
 #include "texts.h"
 #include "unicode.h"
@@ -56,6 +59,7 @@ bool TROLLIMARSaver::Create() {
     // The saver stops drawing while the display is off; the preview does
     // not ask.
     if (!Previewing()) displayPower_.emplace(Handle());
+    output_.emplace(Handle(), previewParent_, *run_, screenBitsPerPixel_);
   } catch (const std::exception& error) {
     app_.SetIdleHandler(nullptr);
     waitNotice_.reset();
@@ -71,7 +75,8 @@ bool TROLLIMARSaver::Create() {
 // The set-up in the saver's order; SaverRun keeps everything that needs no
 // Windows.
 bool TROLLIMARSaver::FormCreate() {
-  const uint32_t seed = MillisecondsSinceMidnight();
+  stillAfter_ = ParseStillAfter(std::getenv("ROLLIMAR_STILL_AFTER"));
+  const uint32_t seed = stillAfter_ != 0 ? 0 : MillisecondsSinceMidnight();
 
   TSaverSettings settings;
   RegistryStore store;
@@ -82,10 +87,9 @@ bool TROLLIMARSaver::FormCreate() {
   run_.emplace(settings, *screen, seed);
 
   std::optional<Bitmap> capture;
-  const int screenBitsPerPixel = CaptureDesktop(screen->width, screen->height, capture);
+  screenBitsPerPixel_ = CaptureDesktop(screen->width, screen->height, capture);
   SetUpRun(*capture);
   capture.reset();
-  presenter_.emplace(*run_, screenBitsPerPixel);
   if (settings.ShowFPS) figureFont_ = CreateFigureFont();
 
   LARGE_INTEGER frequency;
@@ -217,18 +221,18 @@ void TROLLIMARSaver::IdleFrame() {
   schedule_->BeginFrame(PerformanceCount(), frameStart);
   // GDI has finished with the frame before the run draws into its memory.
   ::GdiFlush();
-  run_->RenderFrame();
+  if (stillAfter_ == 0 || framesShown_ < stillAfter_) run_->RenderFrame();
   if (const std::optional<std::string> figure = run_->FigureText()) {
     DrawFigureText(*frameBitmap_, figureFont_.get(), *figure);
   }
-  PresentFrame();
+  output_->ShowFrame(*frameBitmap_, *run_);
   ++framesShown_;
   run_->CountFrame(frameStart, ::timeGetTime());
   WaitOutFrame();
 }
 
 bool TROLLIMARSaver::FollowDisplays(bool announced) {
-  if (layingOut_ || !presenter_) return true;
+  if (layingOut_ || !output_) return true;
   const DisplayLayout displays = MeasureDisplays();
   displaysCheckedTick_ = ::timeGetTime();
   RECT now{};
@@ -266,7 +270,11 @@ bool TROLLIMARSaver::LayWindowOver(const DisplayLayout& displays) {
   windowRect_ = rect;
   noMonitor_ = false;
   run_->TakeScreen(layout.screen);
-  presenter_.emplace(*run_, ScreenBitsPerPixel());
+  // The presentation planned again for the new monitors and depth; the road
+  // to the screen is chosen again too, since its cost follows the size.
+  screenBitsPerPixel_ = ScreenBitsPerPixel();
+  output_.reset();
+  output_.emplace(Handle(), previewParent_, *run_, screenBitsPerPixel_);
   ::InvalidateRect(Handle(), nullptr, TRUE);
   if (newDisplays) startTick_ = ::timeGetTime();
   ::GetCursorPos(&lastCursor_);
@@ -277,15 +285,6 @@ bool TROLLIMARSaver::LayWindowOver(const DisplayLayout& displays) {
 // comes or the displays are due to be looked at again.
 void TROLLIMARSaver::WaitForMonitor() {
   ::MsgWaitForMultipleObjectsEx(0, nullptr, kDisplayCheckMs, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-}
-
-// The preview draws through a DC of the host's window, not clipping its
-// children, over the place where our child lies: where the host runs in
-// another process, Wine shows nothing of what a child draws through its own
-// DC. On Windows the pixels land in the same place either way.
-void TROLLIMARSaver::PresentFrame() {
-  const WindowDc window = Previewing() ? WindowDc(previewParent_, DCX_CACHE | DCX_CLIPSIBLINGS) : WindowDc(Handle());
-  presenter_->Present(window.get(), *frameBitmap_, *run_);
 }
 
 // Sleeps until a message comes or the frame's scheduled period is over,
@@ -372,7 +371,9 @@ bool TROLLIMARSaver::IsOwnWindow(HWND window) {
 // is nothing to show.
 LRESULT TROLLIMARSaver::OnPaint() {
   const PaintDc paint(Handle());
-  if (framesShown_ > 0 && !noMonitor_ && !(displayPower_ && displayPower_->DisplayOff())) PresentFrame();
+  if (framesShown_ > 0 && !noMonitor_ && !(displayPower_ && displayPower_->DisplayOff())) {
+    output_->Repaint(*frameBitmap_, *run_);
+  }
   return 0;
 }
 

@@ -1,10 +1,10 @@
 // TROLLIMARSaver: the window of the running saver and of the preview. Its
 // set-up captures the desktop and shows the wait notice while its SaverRun
-// sets up; its frame step has the run draw a frame, which a WindowPresenter
-// shows, on the core's FrameSchedule, and draws nothing while the display is
-// off; its handlers end the saver on a key, a click, a mouse movement or
-// another program's window coming to the front. On every display change the
-// saver window is laid over the new virtual screen again.
+// sets up; its frame step has the run draw a frame, which its FrameOutput
+// shows (by GDI or Direct3D), on the core's FrameSchedule, and draws nothing
+// while the display is off; its handlers end the saver on a key, a click, a
+// mouse movement or another program's window coming to the front. On every
+// display change the saver window is laid over the new virtual screen again.
 #pragma once
 
 #include <cstdint>
@@ -15,11 +15,11 @@
 #include "display_layout.h"
 #include "display_power.h"
 #include "frame_schedule.h"
+#include "frame_output.h"
 #include "FrmWait.h"
 #include "handles.h"
 #include "saver_run.h"
 #include "window.h"
-#include "window_presenter.h"
 
 namespace rollimar {
 
@@ -55,7 +55,6 @@ class TROLLIMARSaver : public BaseWindow<TROLLIMARSaver> {
   bool FollowDisplays(bool announced);
   bool LayWindowOver(const DisplayLayout& displays);
   void WaitForMonitor();
-  void PresentFrame();
   void WaitOutFrame();
 
   LRESULT OnSysCommand(UINT message, WPARAM wParam, LPARAM lParam);
@@ -79,7 +78,11 @@ class TROLLIMARSaver : public BaseWindow<TROLLIMARSaver> {
   // The frame buffer the run draws into; the run goes first.
   std::optional<Bitmap> frameBitmap_;
   std::optional<SaverRun> run_;
-  std::optional<WindowPresenter> presenter_;
+  int screenBitsPerPixel_ = 0;
+  std::optional<FrameOutput> output_;
+  // The tests' ROLLIMAR_STILL_AFTER: frames drawn before the picture stands
+  // still; 0 for a normal run.
+  uint32_t stillAfter_ = 0;
   UniqueFont figureFont_;
   // The start of the grace for the mouse and for another window in front:
   // the set-up's end, or the last time the

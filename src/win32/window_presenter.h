@@ -25,6 +25,9 @@ class WindowPresenter {
 
   // The last rendered frame onto the window's DC, every monitor.
   void Present(HDC window, Bitmap& frame, const SaverRun& run);
+  // The window was drawn by someone else: the next frame shown at its own
+  // size blackens everything around it again.
+  void Invalidate() noexcept { lastPlace_.reset(); }
 
  private:
   // One enlarged picture per monitor size, already in the screen's format;

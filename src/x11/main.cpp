@@ -14,6 +14,7 @@
 #include <string>
 
 #include "capture.h"
+#include "enlarging_choice.h"
 #include "figure.h"
 #include "frame_schedule.h"
 #include "pacing.h"
@@ -94,9 +95,11 @@ bool WindowExists(Display* display, Window window) {
 
 // The presenter for the window's current size; null when the window went
 // away while it was made (its requests failed then, and say nothing).
-std::unique_ptr<Presenter> MakePresenter(Display* display, const Target& target, const PresentationSetup& setup) {
+std::unique_ptr<Presenter> MakePresenter(Display* display, const Target& target, const PresentationSetup& setup,
+                                         EnlargingChoice& choice) {
   ErrorTrap trap(display);
-  auto presenter = std::make_unique<Presenter>(display, target, setup);
+  auto presenter = std::make_unique<Presenter>(display, target, setup, choice.ServerWanted());
+  choice.PresenterMade(*presenter);
   if (const int error = trap.FirstError(); error != 0) {
     if (!WindowExists(display, target.window)) return nullptr;
     std::fprintf(stderr, "rollimar: X error: %s (setting up the window)\n", ErrorText(display, error).c_str());
@@ -124,16 +127,27 @@ int RunSaver(const Options& options) {
   desktop.snapshot = Snapshot{};
   ShowOwnWindow(d, target);
 
-  auto presenter = MakePresenter(d, target, run.Presentation(target.format.screen));
+  EnlargingChoice enlarging;
+  auto presenter = MakePresenter(d, target, run.Presentation(target.format.screen), enlarging);
+  // The first presenter asked whether the server can enlarge; the trial
+  // may start on our own enlarging.
+  if (presenter && enlarging.PresenterMismatched(*presenter)) {
+    {
+      ErrorTrap trap(d);
+      presenter.reset();
+    }
+    presenter = MakePresenter(d, target, run.Presentation(target.format.screen), enlarging);
+  }
   if (!presenter) return 0;
   if (options.verbose) {
     const TSaverSettings& settings = options.settings;
-    std::fprintf(stderr,
-                 "rollimar: window 0x%lx, %dx%d at depth %d; picture from %s; cap %d fps, frame %dx%d, %s, %s%s; %s\n",
-                 static_cast<unsigned long>(target.window), target.width, target.height, target.format.depth,
-                 SourceName(desktop.source), settings.FPS, settings.Width, settings.Height,
-                 settings.FullScreen ? "full screen" : "windowed", settings.Resample ? "resample" : "no resample",
-                 settings.ShowFPS ? ", figure" : "", presenter->Description().c_str());
+    const std::string choice = enlarging.Description().empty() ? "" : "; " + enlarging.Description();
+    std::fprintf(
+        stderr, "rollimar: window 0x%lx, %dx%d at depth %d; picture from %s; cap %d fps, frame %dx%d, %s, %s%s; %s%s\n",
+        static_cast<unsigned long>(target.window), target.width, target.height, target.format.depth,
+        SourceName(desktop.source), settings.FPS, settings.Width, settings.Height,
+        settings.FullScreen ? "full screen" : "windowed", settings.Resample ? "resample" : "no resample",
+        settings.ShowFPS ? ", figure" : "", presenter->Description().c_str(), choice.c_str());
   }
   FigureDrawer figure(d, target.window, run.FrameFormat(), target.screen);
   FrameSchedule schedule(FramePeriodMs(run.Settings().FPS), kMonotonicCountsPerSecond);
@@ -148,22 +162,26 @@ int RunSaver(const Options& options) {
       windowGone = events.windowGone;
       break;
     }
-    if (events.resized) {
-      target.width = events.width;
-      target.height = events.height;
-      run.Resize(target.width, target.height);
+    if (events.resized || enlarging.PresenterMismatched(*presenter)) {
+      if (events.resized) {
+        target.width = events.width;
+        target.height = events.height;
+        run.Resize(target.width, target.height);
+      }
       {
         ErrorTrap trap(d);
         presenter.reset();
       }
-      presenter = MakePresenter(d, target, run.Presentation(target.format.screen));
+      presenter = MakePresenter(d, target, run.Presentation(target.format.screen), enlarging);
       if (!presenter) {
         windowGone = true;
         break;
       }
-      if (options.verbose) {
+      if (options.verbose && events.resized) {
         std::fprintf(stderr, "rollimar: window now %dx%d; %s\n", target.width, target.height,
                      presenter->Description().c_str());
+      } else if (options.verbose) {
+        std::fprintf(stderr, "rollimar: frames now %s\n", presenter->Description().c_str());
       }
     }
     const uint32_t start = MonotonicMs();
@@ -173,7 +191,11 @@ int RunSaver(const Options& options) {
     presenter->Present(frame, run.Placement());
     // The server has taken the frame (and is done with the shared image)
     // before the next one is drawn into it.
+    const uint64_t syncStart = MonotonicNs();
     XSync(d, False);
+    if (const auto decided = enlarging.FrameShown(MonotonicNs() - syncStart); decided && options.verbose) {
+      std::fprintf(stderr, "rollimar: %s\n", decided->c_str());
+    }
     run.CountFrame(start, MonotonicMs());
     if (options.frames && drawn + 1 == *options.frames) {
       countReached = true;

@@ -92,7 +92,7 @@ void ImageBuffer::Put(Drawable drawable, GC gc, int32_t x, int32_t y, int32_t to
   }
 }
 
-Presenter::Presenter(Display* display, const Target& target, const PresentationSetup& setup)
+Presenter::Presenter(Display* display, const Target& target, const PresentationSetup& setup, bool serverMayEnlarge)
     : display_(display),
       window_(target.window),
       windowHasAlpha_(target.format.depth == 32),
@@ -109,7 +109,7 @@ Presenter::Presenter(Display* display, const Target& target, const PresentationS
   }
   // A palette frame stays with our own enlarging: RENDER would pass its
   // indices through colours and back.
-  serverEnlarger_ = ServerEnlarger::Make(display, target, setup.frameWidth, setup.frameHeight);
+  if (serverMayEnlarge) serverEnlarger_ = ServerEnlarger::Make(display, target, setup.frameWidth, setup.frameHeight);
   if (serverEnlarger_) {
     image_ = std::make_unique<ImageBuffer>(display, target.visual, target.format, FramePixmapDepth(target.format),
                                            setup.frameWidth, setup.frameHeight, sharedMemory_);

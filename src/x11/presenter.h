@@ -46,8 +46,9 @@ enum class Scaling { Server, Client, Unstretched };
 
 class Presenter {
  public:
-  // `setup` is the run's presentation on the window's current size.
-  Presenter(Display* display, const Target& target, const PresentationSetup& setup);
+  // `setup` is the run's presentation on the window's current size; the
+  // server enlarges only where `serverMayEnlarge`.
+  Presenter(Display* display, const Target& target, const PresentationSetup& setup, bool serverMayEnlarge = true);
   Presenter(const Presenter&) = delete;
   Presenter& operator=(const Presenter&) = delete;
 

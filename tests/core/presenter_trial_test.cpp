@@ -62,6 +62,14 @@ TEST(PresenterTrial, InjectedFailureWords) {
   }
 }
 
+TEST(PresenterTrial, StillAfterWords) {
+  const struct {
+    const char* value;
+    uint32_t frames;
+  } cases[] = {{nullptr, 0}, {"", 0}, {"0", 0}, {"1", 1}, {"25", 25}, {"-2", 0}, {"25 ", 0}, {"99999999999", 0}};
+  for (const auto& c : cases) EXPECT_EQ(ParseStillAfter(c.value), c.frames) << (c.value ? c.value : "(none)");
+}
+
 TEST(PresenterTrial, ForcedAndSkippedPathsHoldForTheWholeRun) {
   const TrialConditions hardware{true, false, false};
   const struct {
@@ -111,10 +119,14 @@ TEST(PresenterTrial, MeasuresEachPathAfterItsWarmUpAndKeepsTheCheaper) {
     uint64_t own;
     uint64_t delegated;
     PresentPath kept;
+    // The delegated path's measured frames: all 40, or fewer once its cost
+    // has passed the own path's 40 frames and it can only lose.
+    int delegatedMeasured;
   } cases[] = {
-      {100, 40, PresentPath::Delegated},
-      {100, 160, PresentPath::Own},
-      {100, 100, PresentPath::Own},  // a tie keeps the own path
+      {100, 40, PresentPath::Delegated, 40},
+      {100, 100, PresentPath::Own, 40},  // a tie keeps the own path
+      {100, 160, PresentPath::Own, 25},
+      {100, 1000, PresentPath::Own, 4},  // a software renderer
   };
   for (const auto& c : cases) {
     PresenterTrial trial(PresenterChoice::Auto, TrialConditions{true, false, false}, plan);
@@ -124,8 +136,11 @@ TEST(PresenterTrial, MeasuresEachPathAfterItsWarmUpAndKeepsTheCheaper) {
       const bool warmingUp = frame < 3 || (frame >= 50 && frame < 53);
       return (path == PresentPath::Own ? c.own : c.delegated) * (warmingUp ? 50 : 1);
     });
+    const int delegatedEnd = 60 + c.delegatedMeasured;
     for (int frame = 0; frame < 200; ++frame) {
-      const PresentPath expected = frame < 50 ? PresentPath::Own : frame < 100 ? PresentPath::Delegated : c.kept;
+      const PresentPath expected = frame < 50             ? PresentPath::Own
+                                   : frame < delegatedEnd ? PresentPath::Delegated
+                                                          : c.kept;
       ASSERT_EQ(paths[frame], expected) << c.own << " / " << c.delegated << " frame " << frame;
     }
     EXPECT_EQ(trial.Outcome(), TrialOutcome::Measured);

@@ -125,7 +125,13 @@ def test_palette_display_samples_single_pixels_despite_resample(rig, checkerboar
         return rig.saver_window(proc, 0.01) if screen.find(harness.SAVER_TITLE, screen.covers_screen) else None
     wait_for(up, START_TIMEOUT, interval=0.005, what="the saver window")
     assert not notice_seen, "the wait notice showed on a palette display"
-    first = rig.wait_drawing("palette-checkerboard")
+    # The saver's palette changes how the desktop looks before the first
+    # frame is drawn, and the window is black before it: the frame is there
+    # once its black border shows beside two other colours.
+    def drawn(shot):
+        colours = shot.colours()
+        return BLACK in colours and len(colours - {BLACK}) >= 2
+    first = rig.shot_until("palette-checkerboard", drawn, 10, "the saver drawing (palette-checkerboard)")
     later = rig.shot_until("palette-checkerboard-later", lambda shot: shot.rgb != first.rgb, 5,
                            "the picture to change")
     for shot in (first, later):

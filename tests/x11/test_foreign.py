@@ -58,11 +58,11 @@ def test_frames_land_follow_the_size_and_end_with_the_window(servers, started, h
     assert run.stderr_rest() == "", "not quiet when the window went away"
 
 
-def last_picture(server, *args, size=(1000, 750), raw=False):
+def last_picture(server, *args, size=(1000, 750), raw=False, env=None):
     """The window after a seeded run of a few frames."""
     server.set_desktop(tile=48)
     window = server.make_window(0, 0, *size)
-    run = xharness.start(server, "--window-id", hex(window.id), "--seed", "7", *args)
+    run = xharness.start(server, "--window-id", hex(window.id), "--seed", "7", *args, env=env)
     assert run.wait(10) == 0, run.stderr_rest()
     if raw:
         picture = window.get_image(0, 0, *size, X.ZPixmap, 0xFFFFFFFF).data
@@ -81,7 +81,9 @@ def last_picture(server, *args, size=(1000, 750), raw=False):
 ])
 def test_the_servers_enlarging_is_ours(servers, screen, pieces):
     args = ("--frames", "12", "--no-resample")
-    with_render, shown = last_picture(servers(24, *screen), *args, size=screen, raw=True)
+    with_render_server = servers(24, *screen)
+    with_render, shown = last_picture(with_render_server, *args, size=screen, raw=True,
+                                      env=with_render_server.env(ROLLIMAR_PRESENTER="server"))
     without, ours = last_picture(servers(24, *screen, extra=("-extension", "RENDER")), *args, size=screen, raw=True)
     assert pieces in with_render and "enlarged here" in without
     assert shown == ours

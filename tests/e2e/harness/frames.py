@@ -16,13 +16,14 @@ GAP_MS = 5
 
 
 class FrameCounter:
-    """Counts the frames X DAMAGE reports on one window of a display."""
+    """Counts the frames X DAMAGE reports on one window of a display (0:
+    the root, which sees every window's drawing)."""
 
     def __init__(self, display_name, window_id):
         self.conn = xdisplay.Display(display_name)
         self.conn.damage_query_version()
-        self.report = self.conn.create_resource_object("window", window_id).damage_create(
-            damage.DamageReportRawRectangles)
+        window = self.conn.screen().root if window_id == 0 else self.conn.create_resource_object("window", window_id)
+        self.report = window.damage_create(damage.DamageReportRawRectangles)
         self.conn.sync()
         self.frames = 0
         # The server time of each frame's first report.

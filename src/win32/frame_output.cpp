@@ -1,0 +1,190 @@
+// The choice between GDI and Direct3D 11 and the hand-over between them.
+// Direct3D is tried only where it shows what GDI shows: the saver's window
+// (not the preview) on a true-colour screen with a 16-bit frame, every
+// stretched monitor no smaller than the frame. What was chosen and why goes
+// to the debugger's output (OutputDebugStringW).
+#include "frame_output.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "enlarge.h"
+#include "unicode.h"
+
+namespace rollimar {
+
+namespace {
+
+constexpr wchar_t kSurfaceClassName[] = L"TROLLIMARSaverSurface";
+
+// The surface's clicks and moves go to the saver window under it (a
+// window of the same thread), which ends the saver on them; Direct3D paints
+// all of it.
+LRESULT CALLBACK SurfaceProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_NCHITTEST: return HTTRANSPARENT;
+    case WM_MOUSEACTIVATE: return MA_NOACTIVATE;
+    case WM_ERASEBKGND: return 1;
+    case WM_PAINT: ::ValidateRect(window, nullptr); return 0;
+    default: return ::DefWindowProcW(window, message, wParam, lParam);
+  }
+}
+
+// A hidden pop-up over the saver window for the swap chain, owned by it and
+// never active, so the keys still reach the saver. Under Wine a window that
+// once had a swap chain keeps drawing GDI through a slower road after it
+// has gone (more than half as much CPU again, most of it in the X server),
+// and a child window shows nothing of Direct3D; a pop-up of its own goes
+// with the swap chain and leaves the saver window as it was.
+UniqueWindow CreateSurface(HWND owner) {
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = &SurfaceProc;
+  wc.hInstance = ::GetModuleHandleW(nullptr);
+  wc.lpszClassName = kSurfaceClassName;
+  if (::RegisterClassExW(&wc) == 0 && ::GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return UniqueWindow();
+  RECT place{};
+  ::GetWindowRect(owner, &place);
+  return UniqueWindow(::CreateWindowExW(
+      WS_EX_TOPMOST | WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW, kSurfaceClassName, L"", WS_POPUP, place.left, place.top,
+      place.right - place.left, place.bottom - place.top, owner, nullptr, ::GetModuleHandleW(nullptr), nullptr));
+}
+
+void Log(const std::string& text) { ::OutputDebugStringW(ToWide("ROLLIMAR Saver: " + text + "\n").c_str()); }
+
+bool Direct3DShowsAsGdi(const SaverRun& run, int screenBitsPerPixel) {
+  if (run.Screen().previewing || run.FrameFormat() != PixelFormat::pf16bit || screenBitsPerPixel != 32) return false;
+  for (const MonitorShow& show : run.MonitorShows()) {
+    if (!show.black && show.placement.stretched &&
+        !CanEnlarge(run.FrameWidth(), run.FrameHeight(), show.monitor.width, show.monitor.height)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Process CPU time is in 100 ns.
+double Milliseconds(double cost) { return cost / 10'000.0; }
+
+std::string TrialFigures(const PresenterTrial& trial) {
+  char text[96];
+  std::snprintf(text, sizeof text, "GDI %.2f ms, Direct3D %.2f ms of CPU per frame",
+                Milliseconds(trial.OwnCostPerFrame()), Milliseconds(trial.DelegatedCostPerFrame()));
+  return text;
+}
+
+}  // namespace
+
+FrameOutput::FrameOutput(HWND window, HWND previewHost, const SaverRun& run, int screenBitsPerPixel)
+    : window_(window), previewHost_(previewHost), gdi_(run, screenBitsPerPixel) {
+  const PresenterChoice choice = ParseWindowsPresenter(std::getenv("ROLLIMAR_PRESENTER"));
+  const int32_t width = run.Screen().windowWidth;
+  const int32_t height = run.Screen().windowHeight;
+  if (choice != PresenterChoice::Own && Direct3DShowsAsGdi(run, screenBitsPerPixel)) {
+    surface_ = CreateSurface(window);
+    if (!surface_) {
+      Log("Direct3D 11 failed: no window for its swap chain (" + std::to_string(::GetLastError()) + ")");
+    } else {
+      d3d_ = std::make_unique<D3DPresenter>(
+          D3DPresenterSetup{surface_.get(), width, height, run.FrameWidth(), run.FrameHeight(),
+                            ParseInjectedFailure(std::getenv("ROLLIMAR_PRESENTER_FAILURE"))});
+      if (d3d_->Failed()) Log("Direct3D 11 failed: " + d3d_->Failure());
+    }
+  }
+  // A short warm-up: the first frames of a path (the swap chain, the first
+  // presents) are left out of its measure, and on a renderer that loses,
+  // every frame on it costs the machine several GDI frames.
+  trial_.emplace(choice, d3d_ ? TrialConditionsFor(*d3d_) : TrialConditions{},
+                 TrialPlan{5, 40, 400, kProcessCpuTimeResolution});
+  if (trial_->Path() == PresentPath::Own && trial_->Outcome() != TrialOutcome::Running) {
+    if (d3d_ && !d3d_->Failed() && d3d_->SoftwareAdapter()) Log("Direct3D 11 runs on a software adapter");
+    d3d_.reset();
+    surface_.reset();
+  }
+  switch (trial_->Outcome()) {
+    case TrialOutcome::Running: Log("measuring GDI and Direct3D 11 (" + d3d_->Description() + ")"); break;
+    case TrialOutcome::Forced:
+      Log(trial_->Path() == PresentPath::Own ? "frames by GDI, as asked"
+                                             : "frames by Direct3D 11, as asked (" + d3d_->Description() + ")");
+      break;
+    default: Log("frames by GDI"); break;
+  }
+}
+
+FrameOutput::~FrameOutput() = default;
+
+void FrameOutput::ShowFrame(Bitmap& frame, const SaverRun& run) {
+  retiredPresenter_.reset();
+  retiredSurface_.reset();
+  Present(frame, run);
+  if (trial_->Outcome() != TrialOutcome::Running) return;
+  const PresentPath shownOn = trial_->Path();
+  trial_->FrameShown(ProcessCpuTime());
+  if (trial_->Outcome() == TrialOutcome::Running) return;
+  const bool keptDirect3D = trial_->Path() == PresentPath::Delegated;
+  Log(std::string(keptDirect3D ? "the trial kept Direct3D 11: " : "the trial kept GDI: ") + TrialFigures(*trial_));
+  if (shownOn == PresentPath::Delegated && !keptDirect3D) HandOverToGdi(frame, run, {});
+}
+
+void FrameOutput::Repaint(Bitmap& frame, const SaverRun& run) { Present(frame, run); }
+
+void FrameOutput::Resize(int32_t width, int32_t height) {
+  if (!d3d_) return;
+  RECT place{};
+  ::GetWindowRect(window_, &place);
+  ::SetWindowPos(surface_.get(), nullptr, place.left, place.top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+  if (d3d_->Resize(width, height)) return;
+  trial_->DelegatedFailed();
+  Log("Direct3D 11 failed: " + d3d_->Failure() + "; frames by GDI from now on");
+  DropDirect3D();
+}
+
+void FrameOutput::Present(Bitmap& frame, const SaverRun& run) {
+  if (trial_->Path() == PresentPath::Delegated && d3d_) {
+    // GDI's last writes (the figure) are in the frame before it is uploaded.
+    ::GdiFlush();
+    // Shown with the first Direct3D frame: until then GDI's frames show.
+    if (!::IsWindowVisible(surface_.get())) ::ShowWindow(surface_.get(), SW_SHOWNA);
+    if (d3d_->Show(frame.View(), run.MonitorShows())) return;
+    trial_->DelegatedFailed();
+    HandOverToGdi(frame, run, "Direct3D 11 failed: " + d3d_->Failure() + "; frames by GDI from now on");
+    return;
+  }
+  PresentByGdi(frame, run);
+}
+
+// GDI draws the frame (under the surface) before Direct3D goes: under Wine,
+// releasing the swap chain takes about as long as a frame period, and the
+// screen would miss a frame if it came between.
+void FrameOutput::HandOverToGdi(Bitmap& frame, const SaverRun& run, const std::string& why) {
+  if (!why.empty()) Log(why);
+  gdi_.Invalidate();
+  PresentByGdi(frame, run);
+  DropDirect3D();
+}
+
+// The preview draws through a DC of the host's window, not clipping its
+// children, over the place where our child lies: where the host runs in
+// another process, Wine shows nothing of what a child draws through its own
+// DC. On Windows the pixels land in the same place either way.
+void FrameOutput::PresentByGdi(Bitmap& frame, const SaverRun& run) {
+  const WindowDc dc =
+      previewHost_ != nullptr ? WindowDc(previewHost_, DCX_CACHE | DCX_CLIPSIBLINGS) : WindowDc(window_);
+  gdi_.Present(dc.get(), frame, run);
+}
+
+// The surface is hidden, which shows GDI's frame at once. Releasing the
+// swap chain takes about a frame period under Wine: it waits for the next
+// frame step, where it leaves that frame its time, not one that has spent
+// its own on a failed Direct3D frame already. What the surface covered is
+// painted again.
+void FrameOutput::DropDirect3D() {
+  if (surface_) ::ShowWindow(surface_.get(), SW_HIDE);
+  retiredPresenter_ = std::move(d3d_);
+  retiredSurface_ = std::move(surface_);
+  gdi_.Invalidate();
+  ::InvalidateRect(window_, nullptr, FALSE);
+}
+
+}  // namespace rollimar

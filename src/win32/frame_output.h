@@ -1,0 +1,59 @@
+// FrameOutput: which road the saver window's frames take to the screen, GDI
+// (WindowPresenter) or Direct3D 11 (D3DPresenter), chosen by the
+// environment or by the presenter trial's measurement, and the fall-back to
+// GDI, at once and for the rest of the run, when Direct3D fails.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "bitmap.h"
+#include "d3d_presenter.h"
+#include "handles.h"
+#include "presenter_trial.h"
+#include "saver_run.h"
+#include "window_presenter.h"
+
+namespace rollimar {
+
+class FrameOutput {
+ public:
+  // For a run that is set up, shown on `window` (the host's window draws
+  // the preview), on a screen of this depth. Reads ROLLIMAR_PRESENTER and
+  // the tests' ROLLIMAR_PRESENTER_FAILURE.
+  FrameOutput(HWND window, HWND previewHost, const SaverRun& run, int screenBitsPerPixel);
+  ~FrameOutput();
+  FrameOutput(const FrameOutput&) = delete;
+  FrameOutput& operator=(const FrameOutput&) = delete;
+
+  // The frame step's frame, on the path for it; counted by the trial.
+  void ShowFrame(Bitmap& frame, const SaverRun& run);
+  // The last frame again, for a paint; not counted.
+  void Repaint(Bitmap& frame, const SaverRun& run);
+  // The window's client area has a new size; Direct3D that cannot follow
+  // hands over to GDI.
+  void Resize(int32_t width, int32_t height);
+
+ private:
+  void Present(Bitmap& frame, const SaverRun& run);
+  void PresentByGdi(Bitmap& frame, const SaverRun& run);
+  // The same frame by GDI at once, then Direct3D goes (logging `why`
+  // unless empty): GDI for the rest of the run.
+  void HandOverToGdi(Bitmap& frame, const SaverRun& run, const std::string& why);
+  void DropDirect3D();
+
+  HWND window_;
+  HWND previewHost_;
+  WindowPresenter gdi_;
+  // The pop-up the swap chain draws on; it goes after the presenter.
+  UniqueWindow surface_;
+  std::unique_ptr<D3DPresenter> d3d_;
+  // Direct3D after a hand-over, released with the next frame.
+  UniqueWindow retiredSurface_;
+  std::unique_ptr<D3DPresenter> retiredPresenter_;
+  std::optional<PresenterTrial> trial_;
+};
+
+}  // namespace rollimar

@@ -1,0 +1,141 @@
+"""The two roads of frames to the screen, GDI and Direct3D 11 (which runs
+here on Wine over Mesa's software renderer): forced, Direct3D shows what GDI
+shows, pixel for pixel; a Direct3D failure at its set-up or during the run
+hands over to GDI without a gap; and `auto` keeps GDI on this renderer.
+
+ROLLIMAR_STILL_AFTER=N gives the run a fixed seed and stops its picture
+after N frames, so both roads show the same frame. The saver names its road
+through OutputDebugString, which Wine prints as a warning of its seh
+channel."""
+
+import time
+
+import pytest
+
+import harness
+
+START_TIMEOUT = 30
+EXIT_TIMEOUT = 10
+STILL_AFTER = "3"
+# The frame period at the lowest cap, 20 fps.
+FRAME_PERIOD_MS = 1000 / 20
+# The mouse grace after the start, and a margin.
+GRACE_S = 1.5 + 0.5
+LOGGING = {"WINEDEBUG": "-all,warn+seh"}
+
+
+def log_line(proc, text, timeout):
+    """Waits until the saver's debug output holds `text`; returns that output."""
+    def found():
+        log = proc.stderr_path.read_bytes().decode("utf-8", "replace")
+        return log if text in log else None
+    return harness.wait_for(found, timeout, interval=0.1, what=f"the saver to log {text!r}")
+
+
+def still_picture(rig, presenter, name):
+    """The screen once the saver on `presenter` shows its still frame (two
+    screenshots alike, not the desktop), and the saver's log."""
+    env = dict(LOGGING, ROLLIMAR_PRESENTER=presenter, ROLLIMAR_STILL_AFTER=STILL_AFTER)
+    proc = rig.start_saver("/s", env=env)
+    rig.saver_window(proc, START_TIMEOUT)
+    last = [None]
+    def still(shot):
+        alike = last[0] is not None and shot.rgb == last[0].rgb and shot.rgb != rig.screen.desktop_rgb
+        last[0] = shot
+        return alike and len(rig.desktop_like(shot.colours())) >= 2
+    shot = rig.shot_until(f"{name}-{presenter}", still, 30, f"the still frame by {presenter}")
+    log = proc.stderr_path.read_bytes().decode("utf-8", "replace")
+    rig.screen.key("a")
+    assert proc.wait(EXIT_TIMEOUT) == 0
+    return shot, log
+
+
+def check_same_pictures(rig, name, heads=None):
+    """Both roads show the same still frame: on the whole screen, or on each
+    of `heads` (a nested server's root outside its monitors shows leftovers)."""
+    gdi, gdi_log = still_picture(rig, "gdi", name)
+    assert "frames by GDI, as asked" in gdi_log
+    d3d, d3d_log = still_picture(rig, "direct3d", name)
+    assert "frames by Direct3D 11, as asked" in d3d_log, d3d_log[-2000:]
+    assert "failed" not in d3d_log, d3d_log[-2000:]
+    for head in heads or [(0, 0, gdi.width, gdi.height)]:
+        assert d3d.crop(*head).rgb == gdi.crop(*head).rgb, f"at {head} Direct3D shows {d3d.path}, GDI {gdi.path}"
+
+
+@pytest.mark.parametrize("width,height,full_screen", [
+    (1366, 768, True), (1920, 1080, True), (3840, 2160, True), (1920, 1080, False)])
+def test_direct3d_shows_what_gdi_shows(rig, width, height, full_screen):
+    rig.use(24, width, height)
+    if not full_screen:
+        rig.session.reg_set("FullScreen", "0")
+    check_same_pictures(rig, f"presenter-{width}x{height}-{'full' if full_screen else 'windowed'}")
+
+
+def test_direct3d_shows_what_gdi_shows_on_two_monitors(rig):
+    # Monitors of different sizes, the smaller one left of the primary.
+    heads = [(800, 0, 1024, 768), (0, 0, 800, 600)]
+    rig.use_layout(heads)
+    check_same_pictures(rig, "presenter-two-monitors", heads)
+
+
+# DAMAGE on the root window reports what its children draw.
+ROOT = 0
+
+# The 40th present fails about 2 s into the run, well after the first
+# present (whose one-off set-up is no fall-back and is not timed here).
+@pytest.mark.parametrize("failure", ["create", "present:40"])
+def test_direct3d_failure_hands_over_to_gdi_without_a_gap(rig, failure):
+    rig.use(24)
+    # At the lowest cap: the frame that fails has done its Direct3D work
+    # before it is shown by GDI, and here that work is the software
+    # renderer's (about 25 ms at this size).
+    rig.session.reg_set("FPS", "20")
+    env = dict(LOGGING, ROLLIMAR_PRESENTER="direct3d", ROLLIMAR_PRESENTER_FAILURE=failure)
+    proc = rig.start_saver("/s", env=env)
+    rig.saver_window(proc, START_TIMEOUT)
+    # Direct3D draws on a window of its own over the saver's: the frames of
+    # both reach the root.
+    with harness.FrameCounter(rig.screen.name, ROOT) as counter:
+        time.sleep(0.7)
+        counter.drain()
+        deadline = time.monotonic() + 20
+        while "frames by GDI" not in proc.stderr_path.read_bytes().decode("utf-8", "replace"):
+            assert time.monotonic() < deadline, "the injected failure was not reported"
+            counter.pump(time.monotonic() + 0.1)
+        counter.pump(time.monotonic() + 1.5)
+        gaps = counter.intervals()
+    log = proc.stderr_path.read_bytes().decode("utf-8", "replace")
+    assert "Direct3D 11 failed" in log and "injected" in log.lower(), log[-2000:]
+    assert proc.alive(), "the saver ended after the failure"
+    assert len(gaps) > 15, f"only {len(gaps) + 1} frames reported"
+    assert gaps[-1] <= 2 * FRAME_PERIOD_MS, f"a gap of {gaps[-1]} ms between frames"
+    shot = rig.wait_drawing(f"presenter-after-{failure.replace(':', '-')}")
+    assert rig.foreign_colours(shot.colours()) == set(), f"see {shot.path}"
+    rig.screen.key("a")
+    assert proc.wait(EXIT_TIMEOUT) == 0
+
+
+def test_auto_keeps_gdi_on_the_software_renderer(rig):
+    rig.use(24)
+    proc = rig.start_saver("/s", env=dict(LOGGING))
+    rig.saver_window(proc, START_TIMEOUT)
+    log = log_line(proc, "the trial kept", 30)
+    assert "measuring GDI and Direct3D 11" in log, log[-2000:]
+    assert "the trial kept GDI" in log, log[-2000:]
+    rig.screen.key("a")
+    assert proc.wait(EXIT_TIMEOUT) == 0
+
+
+def test_the_mouse_ends_the_saver_over_direct3d(rig):
+    """Direct3D draws on a child window of the saver's; a move over it still
+    reaches the saver."""
+    screen = rig.use(24)
+    proc = rig.start_saver("/s", env=dict(LOGGING, ROLLIMAR_PRESENTER="direct3d"))
+    rig.saver_window(proc, START_TIMEOUT)
+    log_line(proc, "frames by Direct3D 11, as asked", 10)
+    time.sleep(GRACE_S)
+    # Two places, so that the pointer moves wherever an earlier test left it.
+    screen.move_mouse(300, 260)
+    screen.move_mouse(600, 500)
+    assert proc.wait(EXIT_TIMEOUT) == 0
+    assert "failed" not in proc.stderr_path.read_bytes().decode("utf-8", "replace")
