@@ -10,35 +10,18 @@
 #include <functional>
 #include <vector>
 
+#include "loop_steps.h"
+
 namespace rollimar {
 namespace {
 
-// Steps run by a thread timer inside the saver's own message loop.
-struct Steps {
-  Application* app = nullptr;
-  std::vector<std::function<void()>> steps;
-  std::size_t next = 0;
-};
-Steps* running = nullptr;
 constexpr UINT kStepMs = 600;
 
-void CALLBACK NextStep(HWND, UINT, UINT_PTR, DWORD) {
-  if (running->next < running->steps.size()) {
-    running->steps[running->next++]();
-  } else {
-    running->app->Terminate();
-  }
-}
-
+// The steps inside the saver's own message loop; each must run before the
+// saver ends.
 void RunSteps(Application& app, std::vector<std::function<void()>> steps) {
-  Steps run{&app, std::move(steps), 0};
-  running = &run;
-  const UINT_PTR timer = ::SetTimer(nullptr, 0, kStepMs, &NextStep);
-  ASSERT_NE(timer, 0u);
-  app.Run();
-  ::KillTimer(nullptr, timer);
-  running = nullptr;
-  EXPECT_EQ(run.next, run.steps.size()) << "the saver ended before its steps";
+  const std::size_t count = steps.size();
+  EXPECT_EQ(RunLoopSteps(app, std::move(steps), kStepMs), count) << "the saver ended before its steps";
 }
 
 RECT WindowRect(HWND window) {

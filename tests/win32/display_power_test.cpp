@@ -15,6 +15,7 @@
 
 #include "FrmMain.h"
 #include "frame_clock.h"
+#include "loop_steps.h"
 #include "registry_store.h"
 #include "settings.h"
 
@@ -138,24 +139,7 @@ TEST(DisplayPowerWatchTest, TakesOnlyTheDisplaysStateFromWholeRecords) {
   EXPECT_FALSE(watch.TakeResumed()) << "told once";
 }
 
-// Steps of a run of the real saver window, driven by a thread timer inside
-// its own message loop.
-struct SaverRunSteps {
-  TROLLIMARSaver* saver = nullptr;
-  Application* app = nullptr;
-  std::vector<std::function<void()>> steps;
-  std::size_t next = 0;
-};
-SaverRunSteps* runSteps = nullptr;
 constexpr UINT kStepMs = 700;
-
-void CALLBACK NextStep(HWND, UINT, UINT_PTR, DWORD) {
-  if (runSteps->next < runSteps->steps.size()) {
-    runSteps->steps[runSteps->next++]();
-  } else {
-    runSteps->app->Terminate();
-  }
-}
 
 TEST(DisplayPowerSaverTest, NoFrameWhileTheDisplayIsOffAndTheCapHoldsWhenItReturns) {
   RecordingCalls calls;
@@ -167,32 +151,27 @@ TEST(DisplayPowerSaverTest, NoFrameWhileTheDisplayIsOffAndTheCapHoldsWhenItRetur
     TROLLIMARSaver saver(app, nullptr);
     ASSERT_TRUE(saver.Create());
     saverWindow = saver.Handle();
-    SaverRunSteps steps{&saver, &app, {}, 0};
-    steps.steps = {
-        [&] {
-          beforeOff = saver.FramesShown();
-          EXPECT_EQ(SendDisplayState(saverWindow, DisplayState::Off), TRUE);
-        },
-        [&] {
-          afterOff = saver.FramesShown();
-          onTick = ::GetTickCount();
-          atOn = saver.FramesShown();
-          SendDisplayState(saverWindow, DisplayState::On);
-        },
-        [&] {
-          afterOnTick = ::GetTickCount();
-          afterOn = saver.FramesShown();
-          atDimmed = afterOn;
-          SendDisplayState(saverWindow, DisplayState::Dimmed);
-        },
-        [&] { afterDimmed = saver.FramesShown(); },
-    };
-    runSteps = &steps;
-    const UINT_PTR timer = ::SetTimer(nullptr, 0, kStepMs, &NextStep);
-    ASSERT_NE(timer, 0u);
-    app.Run();
-    ::KillTimer(nullptr, timer);
-    runSteps = nullptr;
+    RunLoopSteps(app,
+                 {
+                     [&] {
+                       beforeOff = saver.FramesShown();
+                       EXPECT_EQ(SendDisplayState(saverWindow, DisplayState::Off), TRUE);
+                     },
+                     [&] {
+                       afterOff = saver.FramesShown();
+                       onTick = ::GetTickCount();
+                       atOn = saver.FramesShown();
+                       SendDisplayState(saverWindow, DisplayState::On);
+                     },
+                     [&] {
+                       afterOnTick = ::GetTickCount();
+                       afterOn = saver.FramesShown();
+                       atDimmed = afterOn;
+                       SendDisplayState(saverWindow, DisplayState::Dimmed);
+                     },
+                     [&] { afterDimmed = saver.FramesShown(); },
+                 },
+                 kStepMs);
 
     ASSERT_EQ(calls.calls.registered.size(), 1u);
     EXPECT_EQ(calls.calls.registered[0].recipient, saverWindow);
