@@ -79,37 +79,46 @@ std::string TrialFigures(const PresenterTrial& trial) {
 FrameOutput::FrameOutput(HWND window, HWND previewHost, const SaverRun& run, int screenBitsPerPixel)
     : window_(window), previewHost_(previewHost), gdi_(run, screenBitsPerPixel) {
   const PresenterChoice choice = ParseWindowsPresenter(std::getenv("ROLLIMAR_PRESENTER"));
-  const int32_t width = run.Screen().windowWidth;
-  const int32_t height = run.Screen().windowHeight;
-  if (choice != PresenterChoice::Own && Direct3DShowsAsGdi(run, screenBitsPerPixel)) {
-    surface_ = CreateSurface(window);
-    if (!surface_) {
-      Log("Direct3D 11 failed: no window for its swap chain (" + std::to_string(::GetLastError()) + ")");
-    } else {
-      d3d_ = std::make_unique<D3DPresenter>(
-          D3DPresenterSetup{surface_.get(), width, height, run.FrameWidth(), run.FrameHeight(),
-                            ParseInjectedFailure(std::getenv("ROLLIMAR_PRESENTER_FAILURE"))});
-      if (d3d_->Failed()) Log("Direct3D 11 failed: " + d3d_->Failure());
-    }
-  }
-  // A short warm-up: the first frames of a path (the swap chain, the first
-  // presents) are left out of its measure, and on a renderer that loses,
-  // every frame on it costs the machine several GDI frames.
-  trial_.emplace(choice, d3d_ ? TrialConditionsFor(*d3d_) : TrialConditions{},
-                 TrialPlan{5, 40, 400, kProcessCpuTimeResolution});
+  const bool eligible = choice != PresenterChoice::Own && Direct3DShowsAsGdi(run, screenBitsPerPixel);
+  const bool remote = ::GetSystemMetrics(SM_REMOTESESSION) != 0;
+  // Forced, Direct3D shows the first frame. Under a trial the device is made
+  // only when the trial turns to it, after GDI's frames: making it takes a
+  // good part of a second, which the start of the saver does not wait for.
+  if (eligible && choice == PresenterChoice::Delegated) MakeDirect3D(run);
+  const TrialConditions conditions =
+      d3d_ ? TrialConditionsFor(*d3d_)
+           : TrialConditions{eligible && choice != PresenterChoice::Delegated, false, remote};
+  // A short warm-up: the first frames of a path (the device, the swap
+  // chain, the first presents) are left out of its measure, and on a
+  // renderer that loses, every frame on it costs the machine several GDI
+  // frames.
+  trial_.emplace(choice, conditions, TrialPlan{5, 40, 400, kProcessCpuTimeResolution});
   if (trial_->Path() == PresentPath::Own && trial_->Outcome() != TrialOutcome::Running) {
-    if (d3d_ && !d3d_->Failed() && d3d_->SoftwareAdapter()) Log("Direct3D 11 runs on a software adapter");
     d3d_.reset();
     surface_.reset();
   }
   switch (trial_->Outcome()) {
-    case TrialOutcome::Running: Log("measuring GDI and Direct3D 11 (" + d3d_->Description() + ")"); break;
+    case TrialOutcome::Running: Log("measuring GDI and Direct3D 11, Direct3D after GDI"); break;
     case TrialOutcome::Forced:
       Log(trial_->Path() == PresentPath::Own ? "frames by GDI, as asked"
                                              : "frames by Direct3D 11, as asked (" + d3d_->Description() + ")");
       break;
     default: Log("frames by GDI"); break;
   }
+}
+
+// The device and the surface for its swap chain; on failure d3d_ stays
+// null, or holds a presenter that says it failed.
+void FrameOutput::MakeDirect3D(const SaverRun& run) {
+  surface_ = CreateSurface(window_);
+  if (!surface_) {
+    Log("Direct3D 11 failed: no window for its swap chain (" + std::to_string(::GetLastError()) + ")");
+    return;
+  }
+  d3d_ = std::make_unique<D3DPresenter>(
+      D3DPresenterSetup{surface_.get(), run.Screen().windowWidth, run.Screen().windowHeight, run.FrameWidth(),
+                        run.FrameHeight(), ParseInjectedFailure(std::getenv("ROLLIMAR_PRESENTER_FAILURE"))});
+  if (d3d_->Failed()) Log("Direct3D 11 failed: " + d3d_->Failure());
 }
 
 FrameOutput::~FrameOutput() = default;
@@ -121,7 +130,24 @@ void FrameOutput::ShowFrame(Bitmap& frame, const SaverRun& run) {
   if (trial_->Outcome() != TrialOutcome::Running) return;
   const PresentPath shownOn = trial_->Path();
   trial_->FrameShown(ProcessCpuTime());
-  if (trial_->Outcome() == TrialOutcome::Running) return;
+  if (trial_->Outcome() == TrialOutcome::Running) {
+    // The trial turns to Direct3D: its device is made now, in the first of
+    // its warm-up frames. One that cannot be made, or runs on a software
+    // adapter, leaves GDI for the rest of the run.
+    if (trial_->Path() == PresentPath::Delegated && !d3d_ && !madeDirect3D_) {
+      madeDirect3D_ = true;
+      MakeDirect3D(run);
+      const bool usable = d3d_ && !d3d_->Failed() && !d3d_->SoftwareAdapter();
+      if (!usable) {
+        if (d3d_ && !d3d_->Failed()) Log("Direct3D 11 runs on a software adapter");
+        trial_->DelegatedFailed();
+        d3d_.reset();
+        surface_.reset();
+        Log("frames by GDI");
+      }
+    }
+    return;
+  }
   const bool keptDirect3D = trial_->Path() == PresentPath::Delegated;
   Log(std::string(keptDirect3D ? "the trial kept Direct3D 11: " : "the trial kept GDI: ") + TrialFigures(*trial_));
   if (shownOn == PresentPath::Delegated && !keptDirect3D) HandOverToGdi(frame, run, {});

@@ -37,6 +37,7 @@ class FrameOutput {
   void Resize(int32_t width, int32_t height);
 
  private:
+  void MakeDirect3D(const SaverRun& run);
   void Present(Bitmap& frame, const SaverRun& run);
   void PresentByGdi(Bitmap& frame, const SaverRun& run);
   // The same frame by GDI at once, then Direct3D goes (logging `why`
@@ -54,6 +55,8 @@ class FrameOutput {
   UniqueWindow retiredSurface_;
   std::unique_ptr<D3DPresenter> retiredPresenter_;
   std::optional<PresenterTrial> trial_;
+  // Whether the trial has made its Direct3D device (once a run).
+  bool madeDirect3D_ = false;
 };
 
 }  // namespace rollimar
