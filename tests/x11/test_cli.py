@@ -75,7 +75,9 @@ def test_a_stop_signal_ends_it_at_once_with_0(servers, started, signal_number):
     code = run.wait(2)
     elapsed = time.monotonic() - sent
     assert code == 0
-    assert elapsed < 0.1, f"ended {elapsed * 1000:.0f} ms after the signal"
+    # Room for a loaded machine and the sanitizers (118 ms seen there); a
+    # signal that is not taken leaves it running for the whole wait.
+    assert elapsed < 0.5, f"ended {elapsed * 1000:.0f} ms after the signal"
 
 
 def test_no_desktop_to_read_gives_the_built_in_picture_once(servers):
