@@ -190,8 +190,22 @@ def test_the_preferences_preview_shows_rollimar_in_its_small_window(session):
     first, on_desktop = desktop_share(server, window, desktop)
     server.screenshot(xharness.SHOTS_DIR / "rollimar-in-the-mate-preview.png")
     assert on_desktop > 0.5 * len(first), f"only {on_desktop} of {len(first)} preview pixels show the desktop"
-    xharness.wait_for(lambda: desktop_share(server, window, desktop)[0] != first, 3, interval=0.1,
-                      what="the picture to move")
+
+    # The preferences may start the preview's program again on a new window
+    # once their dialog is laid out: the picture is looked for on the window
+    # of the program that runs now.
+    def moved():
+        now = our_programs(uid)
+        if not now:
+            return False
+        shown = server.display.create_resource_object("window", int(now[0][4]["XSCREENSAVER_WINDOW"], 16))
+        return desktop_share(server, shown, desktop)[0] != first
+
+    try:
+        xharness.wait_for(moved, 5, interval=0.1, what="the picture to move")
+    except TimeoutError as error:
+        raise AssertionError(f"{error}; our programs now {[(p[0], p[3]) for p in our_programs(uid)]}, the "
+                             f"daemon's log ends:\n{daemon.log_text()[-3000:]}") from None
     assert not foreign_programs(uid), foreign_programs(uid)
 
     # Closing the preferences takes the preview window, and our program with it.
