@@ -21,6 +21,23 @@ def pytest_configure(config):
     # A run stopped from outside still tears down: Xvfb, Wine and the
     # programs under test are stopped by the fixtures' finalizers.
     signal.signal(signal.SIGTERM, _interrupt)
+    _separate_worker()
+
+
+def _separate_worker():
+    """Runs side by side (tests/e2e/run -n N) share nothing: each worker has
+    display numbers of its own and a Wine prefix of its own (a copy of the
+    named one, removed again at its end), so that its server, registry and
+    single-instance guard are its own."""
+    worker = os.environ.get("PYTEST_XDIST_WORKER")
+    if not worker:
+        return
+    index = int(worker.removeprefix("gw"))
+    base = int(os.environ.get("ROLLIMAR_E2E_DISPLAY_BASE", "70"))
+    os.environ["ROLLIMAR_E2E_DISPLAY_BASE"] = str(base + 100 * index)
+    named = os.environ.get("ROLLIMAR_WINEPREFIX")
+    if named:
+        os.environ["ROLLIMAR_WINEPREFIX"] = harness.worker_prefix(named, worker)
 
 
 def pytest_report_header(config):

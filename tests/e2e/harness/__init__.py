@@ -27,7 +27,7 @@ from .processes import HarnessError, cpu_seconds, holds_for, memory_kib, pid_ali
 from .rig import (HOST_TITLE, LAST_CHANCE_TITLE, REFUSAL_TITLE, SAVER_TITLE, TEXTS, WAIT_NOTICE_TITLE, Displays, Rig,
                   language_cases)
 from .wine import (FOLDER_KEY, LANGUAGE_ENV, OPTIONS_TITLE, SECTION_KEY, SECTION_SUBKEY, WineSession, WinProcess,
-                   dialog_state, probe_texts, reg_export)
+                   dialog_state, probe_texts, reg_export, worker_prefix)
 from .xserver import DummyServer, NestedServer, ResizableServer, XServer, XWindow
 
 __all__ = [
@@ -37,5 +37,5 @@ __all__ = [
     "FrameCounter", "HarnessError", "Image", "Rig", "WinProcess",
     "WineSession", "XServer", "XWindow", "artifact", "cpu_seconds", "desktop_colours_for", "dialog_state",
     "frames_per_second", "holds_for", "language_cases", "make_desktop_picture", "memory_kib", "pid_alive", "probe_texts",
-    "reg_export", "stop_pid", "to_565", "wait_for",
+    "reg_export", "stop_pid", "to_565", "wait_for", "worker_prefix",
 ]

@@ -4,6 +4,7 @@ on the root window, and the colours both are made of."""
 from __future__ import annotations
 
 import array
+import os
 import pathlib
 import subprocess
 from dataclasses import dataclass
@@ -116,5 +117,9 @@ def make_desktop_picture(path, width, height, colours):
             h = cell_h if r < rows - 1 else height - cell_h * (rows - 1)
             args += ["-size", f"{w}x{h}", f"xc:#{colour:06X}"]
         args += ["+append", ")"]
-    args += ["-append", "+repage", "-depth", "8", f"png24:{path}"]
+    # Written under a name of this process's own and then moved into place:
+    # runs side by side may make the same picture at once.
+    part = path.with_name(f".{os.getpid()}.{path.name}")
+    args += ["-append", "+repage", "-depth", "8", f"png24:{part}"]
     subprocess.run(args, check=True, timeout=60)
+    os.replace(part, path)

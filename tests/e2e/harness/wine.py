@@ -106,6 +106,24 @@ class WinProcess:
             pass
 
 
+# Marks a prefix copied for one worker of a parallel run: removed at its end.
+WORKER_COPY = ".rollimar-worker-copy"
+
+
+def worker_prefix(named, worker):
+    """The prefix of one worker of a parallel run beside the named one: a
+    copy of it when it is ready (made by tools/wine-prefix), else a new one
+    that the session makes. Either is removed when the session closes."""
+    named = pathlib.Path(named).resolve()
+    own = named.with_name(f"{named.name}.{worker}")
+    shutil.rmtree(own, ignore_errors=True)
+    if (named / ".rollimar-prefix").exists():
+        subprocess.run(["cp", "-a", "--reflink=auto", str(named), str(own)], check=True, timeout=300)
+    own.mkdir(parents=True, exist_ok=True)
+    (own / WORKER_COPY).touch()
+    return str(own)
+
+
 class WineSession:
     """The Wine prefix of a run and its persistent server."""
 
@@ -115,7 +133,7 @@ class WineSession:
         self.server_running = False
         self.log_dir = pathlib.Path(tempfile.mkdtemp(prefix="rollimar-e2e-logs."))
         wanted = os.environ.get("ROLLIMAR_WINEPREFIX")
-        self.temporary = wanted is None
+        self.temporary = wanted is None or (pathlib.Path(wanted) / WORKER_COPY).exists()
         self.prefix = pathlib.Path(wanted).resolve() if wanted else pathlib.Path(
             tempfile.mkdtemp(prefix="rollimar-e2e-prefix."))
         self.env = dict(os.environ, WINEPREFIX=str(self.prefix), WINEDEBUG="-all")

@@ -128,8 +128,14 @@ class XServer:
         """The whole screen, kept as build/e2e-shots/NAME.png."""
         SHOTS_DIR.mkdir(parents=True, exist_ok=True)
         path = SHOTS_DIR / f"{name}.png"
-        self.run_tool("import", "-window", "root", f"png24:{path}")
-        return Image.load(path)
+        # Into a name of this process's own first: runs side by side take
+        # screenshots of the same name (the desktops of their servers).
+        part = path.with_name(f".{os.getpid()}.{path.name}")
+        self.run_tool("import", "-window", "root", f"png24:{part}")
+        shot = Image.load(part)
+        os.replace(part, path)
+        shot.path = path
+        return shot
 
     def windows(self):
         """The mapped top-level windows that can show something, topmost last.
