@@ -42,15 +42,8 @@ bool DisplayPowerWatch::OnPowerBroadcast(WPARAM wParam, LPARAM lParam) noexcept 
   std::memcpy(&state, setting->Data, sizeof state);
   // Dimmed, and any state the system may add, still shows the saver.
   const bool off = state == static_cast<DWORD>(DisplayState::Off);
-  if (off_ && !off) resumed_ = true;
   off_ = off;
   return true;
-}
-
-bool DisplayPowerWatch::TakeResumed() noexcept {
-  const bool resumed = resumed_;
-  resumed_ = false;
-  return resumed;
 }
 
 }  // namespace rollimar

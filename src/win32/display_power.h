@@ -1,7 +1,8 @@
 // DisplayPowerWatch: whether the console display is off, on or dimmed, as the
 // system tells a window that has asked for GUID_CONSOLE_DISPLAY_STATE. The
-// saver shows nothing on a display that is off, and starts its frame
-// schedule afresh when the display comes back.
+// saver shows nothing on a display that is off; its first frame after the
+// display comes back is a whole period late or more, so the frame schedule
+// starts afresh instead of catching up.
 #pragma once
 
 #include "handles.h"
@@ -41,15 +42,10 @@ class DisplayPowerWatch {
 
   bool DisplayOff() const noexcept { return off_; }
 
-  // True once after the display has come back from off: the frames start a
-  // new schedule instead of catching up.
-  bool TakeResumed() noexcept;
-
  private:
   PowerSettingFunctions calls_;
   HPOWERNOTIFY registration_ = nullptr;
   bool off_ = false;
-  bool resumed_ = false;
 };
 
 }  // namespace rollimar

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bitmap.h"
 #include "handles.h"
 #include "presentation.h"
 
@@ -157,25 +158,16 @@ TEST(D3DPresenter, BackBufferEqualsTheCpuPresentation) {
 
 // The screen as Wine's screen DC reads it: the X root window.
 std::vector<uint32_t> ScreenPixels(int32_t width, int32_t height) {
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  const UniqueBitmap bitmap(::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-  const UniqueMemoryDc memory(::CreateCompatibleDC(nullptr));
+  XrgbBitmap copy(width, height);
   const WindowDc screen(nullptr);
-  {
-    const SelectedObject selected(memory.get(), bitmap.get());
-    ::BitBlt(memory.get(), 0, 0, width, height, screen.get(), 0, 0, SRCCOPY);
-    ::GdiFlush();
+  ::BitBlt(copy.Dc(), 0, 0, width, height, screen.get(), 0, 0, SRCCOPY);
+  const XrgbView view = copy.View();
+  std::vector<uint32_t> pixels;
+  pixels.reserve(static_cast<std::size_t>(width) * height);
+  for (int32_t y = 0; y < height; ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(view.pixels + y * view.stride);
+    for (int32_t x = 0; x < width; ++x) pixels.push_back(row[x] & 0x00FFFFFFu);
   }
-  std::vector<uint32_t> pixels(static_cast<const uint32_t*>(bits),
-                               static_cast<const uint32_t*>(bits) + static_cast<std::size_t>(width) * height);
-  for (uint32_t& pixel : pixels) pixel &= 0x00FFFFFFu;
   return pixels;
 }
 

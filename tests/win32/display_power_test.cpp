@@ -135,8 +135,6 @@ TEST(DisplayPowerWatchTest, TakesOnlyTheDisplaysStateFromWholeRecords) {
     EXPECT_EQ(watch.OnPowerBroadcast(c.event, record.lParam()), c.taken) << c.what;
     EXPECT_EQ(watch.DisplayOff(), c.offAfter) << c.what;
   }
-  EXPECT_TRUE(watch.TakeResumed()) << "back from off";
-  EXPECT_FALSE(watch.TakeResumed()) << "told once";
 }
 
 constexpr UINT kStepMs = 700;

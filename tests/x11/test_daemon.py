@@ -146,8 +146,9 @@ class Daemon:
         shutil.rmtree(self.home, ignore_errors=True)
 
 
-def foreign_programs(uid):
-    return [(pid, name, argv) for pid, name, _, argv, _ in processes_of(uid) if name not in ALLOWED]
+def foreign_programs(uid, allowed=ALLOWED):
+    """What runs as the user that is neither the daemon's nor ours."""
+    return [(pid, name, argv) for pid, name, _, argv, _ in processes_of(uid) if name not in allowed]
 
 
 def our_programs(uid):

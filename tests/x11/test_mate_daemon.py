@@ -21,7 +21,8 @@ import time
 import pytest
 
 import xharness
-from test_daemon import DESKTOP_COLOURS, INSTALLED, package, processes_of  # noqa: F401 (package is a fixture)
+import test_daemon as daemon_test
+from test_daemon import DESKTOP_COLOURS, INSTALLED, our_programs, package, processes_of  # noqa: F401 (package is a fixture)
 
 USER = "rollimar-mate"
 THEME = "screensavers-rollimar"
@@ -117,11 +118,7 @@ class MateDaemon:
 
 
 def foreign_programs(uid):
-    return [(pid, name, argv) for pid, name, _, argv, _ in processes_of(uid) if name not in ALLOWED]
-
-
-def our_programs(uid):
-    return [p for p in processes_of(uid) if p[2] == str(INSTALLED)]
+    return daemon_test.foreign_programs(uid, ALLOWED)
 
 
 def desktop_share(server, window, desktop):
