@@ -21,6 +21,9 @@ def pytest_configure(config):
     # A run stopped from outside still tears down: Xvfb, Wine and the
     # programs under test are stopped by the fixtures' finalizers.
     signal.signal(signal.SIGTERM, _interrupt)
+    # Cases that time the frames on the screen: tests/e2e/run runs them after
+    # the others, one at a time, so that no case beside them takes the CPU.
+    config.addinivalue_line("markers", "alone: times the frames; runs by itself after the cases side by side")
     _separate_worker()
 
 

@@ -221,6 +221,7 @@ def test_ok_stores_all_six_values_again_after_the_key_went(rig, deleted):
 MEBI = 1 << 20
 
 
+@pytest.mark.alone
 @pytest.mark.parametrize("unit", ["7", "abc"], ids=["digits", "letters"])
 def test_megabyte_value_reads_as_the_default(rig, unit):
     """A REG_SZ "FPS" of 1 MiB characters: too long to be a number, so the

@@ -83,6 +83,7 @@ ROOT = 0
 
 # The 40th present fails about 2 s into the run, well after the first
 # present (whose one-off set-up is no fall-back and is not timed here).
+@pytest.mark.alone
 @pytest.mark.parametrize("failure", ["create", "present:40"])
 def test_direct3d_failure_hands_over_to_gdi_without_a_gap(rig, failure):
     rig.use(24)
