@@ -70,13 +70,13 @@ void RegisterEnlargeBenchmarks() {
     const std::string group = "enlarge/400x300-" + std::to_string(width) + "x" + std::to_string(height);
     const double pixels = static_cast<double>(width) * height;
     const Unit unit = Unit::NanosecondsPerPixel;
-    AddVariant(group, "memset", pixels, unit, Loop(c, [value = 0](const Case& c) mutable {
-                 std::memset(c.screen->bytes.get(), value++ & 0xFF, c.screen->size);
+    AddVariant(group, "memset", pixels, unit, Loop(c, [value = 0](const Case& run) mutable {
+                 std::memset(run.screen->bytes.get(), value++ & 0xFF, run.screen->size);
                }));
     AddVariant(group, "Enlarge", pixels, unit,
-               Loop(c, [](const Case& c) { c.enlarger->Enlarge(c.frame->view, c.screen->view); }));
+               Loop(c, [](const Case& run) { run.enlarger->Enlarge(run.frame->view, run.screen->view); }));
     AddVariant(group, "portable", pixels, unit,
-               Loop(c, [](const Case& c) { c.enlarger->EnlargePortable(c.frame->view, c.screen->view); }));
+               Loop(c, [](const Case& run) { run.enlarger->EnlargePortable(run.frame->view, run.screen->view); }));
     if (width == 1920 || width == 3840) AddTarget(group, {"Enlarge", "memset", 1.5, Ratio::AtMost});
   }
 }

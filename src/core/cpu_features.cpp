@@ -2,40 +2,39 @@
 // carry AVX2 code; everywhere else the portable paths are the only ones.
 #include "cpu_features.h"
 
-#include <cstdlib>
-#include <cstring>
+#include <atomic>
 
 namespace rollimar {
 
 namespace {
 
-bool ReadDisableSwitch() {
-  const char* value = std::getenv("ROLLIMAR_DISABLE_AVX2");
-  return value != nullptr && std::strcmp(value, "1") == 0;
-}
-
-// Read once, when the program starts.
-const bool disabledByEnvironment = ReadDisableSwitch();
-
-bool DetectAvx2() {
+uint32_t Detect() {
 #if ROLLIMAR_HAVE_AVX2
   // Checks the CPUID bit and that the OS saves the YMM registers (XCR0).
   __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2");
+  return __builtin_cpu_supports("avx2") ? kCpuAvx2 : kNoCpuFeatures;
 #else
-  return false;
+  return kNoCpuFeatures;
 #endif
+}
+
+// The features in use; every detected one until the program says otherwise.
+std::atomic<uint32_t>& InUse() {
+  static std::atomic<uint32_t> features{DetectedCpuFeatures()};
+  return features;
 }
 
 }  // namespace
 
-bool CpuHasAvx2() {
-  static const bool detected = DetectAvx2();
+uint32_t DetectedCpuFeatures() {
+  static const uint32_t detected = Detect();
   return detected;
 }
 
-bool Avx2DisabledByEnvironment() { return disabledByEnvironment; }
+void UseCpuFeatures(uint32_t mask) { InUse().store(mask & DetectedCpuFeatures(), std::memory_order_relaxed); }
 
-bool UseAvx2() { return !disabledByEnvironment && CpuHasAvx2(); }
+bool CpuHasAvx2() { return (DetectedCpuFeatures() & kCpuAvx2) != 0; }
+
+bool UseAvx2() { return (InUse().load(std::memory_order_relaxed) & kCpuAvx2) != 0; }
 
 }  // namespace rollimar

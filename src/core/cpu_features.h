@@ -1,19 +1,33 @@
-// Run-time choice of the fast pixel paths: what the CPU offers, and the
-// environment switch ROLLIMAR_DISABLE_AVX2=1 that forces the portable paths
-// in a whole process (read once at start).
+// Run-time choice of the fast pixel paths: what the CPU offers, and which of
+// it the dispatching pixel functions may use. The program's entry decides
+// that once (from its run environment); the core reads no environment.
 #pragma once
+
+#include <cstdint>
 
 namespace rollimar {
 
+// The features the dispatching pixel functions can take, as a mask.
+enum CpuFeature : uint32_t {
+  kCpuAvx2 = 1u << 0,
+};
+inline constexpr uint32_t kNoCpuFeatures = 0;
+
+// The features this build carries code for and the CPU and the operating
+// system support (detected once).
+uint32_t DetectedCpuFeatures();
+
+// The features the dispatching functions use from now on, in the whole
+// process: `mask` as far as the CPU has them. Until the first call, every
+// detected feature. A program calls it at its entry; a test may switch
+// between the paths.
+void UseCpuFeatures(uint32_t mask);
+
 // True when this build carries the AVX2 paths and the CPU and the operating
-// system support AVX2 (detected once).
+// system support AVX2.
 bool CpuHasAvx2();
 
-// True when the environment held ROLLIMAR_DISABLE_AVX2=1 at start.
-bool Avx2DisabledByEnvironment();
-
-// True when the dispatching functions take the AVX2 paths: the CPU has AVX2
-// and the environment has not turned them off.
+// True when the dispatching functions take the AVX2 paths.
 bool UseAvx2();
 
 }  // namespace rollimar

@@ -155,7 +155,7 @@ void ConvertFrame(const PresentationSetup& setup, const FrameView& frame, const 
   }
 }
 
-FramePresenter::FramePresenter(const PresentationSetup& setup) : setup_(setup) {
+ScreenComposer::ScreenComposer(const PresentationSetup& setup) : setup_(setup) {
   RequireShowable(setup);
   if (!setup.stretched) return;
   if (setup.screenFormat == ScreenFormat::Xrgb8888 &&
@@ -169,7 +169,7 @@ FramePresenter::FramePresenter(const PresentationSetup& setup) : setup_(setup) {
   rows_ = StretchMap(setup.frameHeight, setup.screenHeight);
 }
 
-void FramePresenter::Present(const FrameView& frame, const FramePlacement& placement, const ScreenView& screen) {
+void ScreenComposer::Compose(const FrameView& frame, const FramePlacement& placement, const ScreenView& screen) {
   if (enlarger_) {
     enlarger_->Enlarge(frame, XrgbView{screen.pixels, screen.stride, screen.width, screen.height});
     return;

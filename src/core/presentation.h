@@ -103,16 +103,16 @@ void ConvertFrame(const PresentationSetup& setup, const FrameView& frame, const 
 // The maps of one frame size, screen size and pair of formats, made once.
 // A pf16bit frame cannot be shown on an Index8 screen (the saver works in
 // palette indices on such a screen).
-class FramePresenter {
+class ScreenComposer {
  public:
-  explicit FramePresenter(const PresentationSetup& setup);
+  explicit ScreenComposer(const PresentationSetup& setup);
 
   const PresentationSetup& Setup() const noexcept { return setup_; }
 
   // Writes every pixel of `screen` (the planned size and format): the frame
   // stretched over it, or at `placement` (left, top) with black everywhere
   // else. The placement comes from SaverRun::Placement().
-  void Present(const FrameView& frame, const FramePlacement& placement, const ScreenView& screen);
+  void Compose(const FrameView& frame, const FramePlacement& placement, const ScreenView& screen);
 
  private:
   PresentationSetup setup_;

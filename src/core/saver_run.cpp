@@ -63,7 +63,7 @@ PixelFormat SaverRun::FrameFormat() const {
   return frameFormat_;
 }
 
-TexturePath SaverRun::Path() const {
+TexturePath SaverRun::TexturePathUsed() const {
   RequireSetUp("Path");
   return path_;
 }

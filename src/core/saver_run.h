@@ -103,7 +103,7 @@ class SaverRun {
   int32_t FrameHeight() const noexcept { return frameHeight_; }
   // Known from the set-up on.
   PixelFormat FrameFormat() const;
-  TexturePath Path() const;
+  TexturePath TexturePathUsed() const;
   const FrameView& Frame() const;
   const Texture& TextureUsed() const;
   const MotionState& Motion() const;

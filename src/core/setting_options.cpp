@@ -4,6 +4,7 @@
 #include "setting_options.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "value_parse.h"
 
@@ -54,6 +55,8 @@ SettingValueError::SettingValueError(std::string_view option, std::string_view v
       value_(value) {}
 
 SettingOptions::SettingOptions(std::initializer_list<std::size_t> settings) : settings_(settings) {}
+
+SettingOptions::SettingOptions(std::vector<std::size_t> settings) : settings_(std::move(settings)) {}
 
 const SettingOption* SettingOptions::Find(std::string_view name) const {
   for (const SettingOption& option : kSettingOptions) {

@@ -68,6 +68,7 @@ class SettingOptions {
  public:
   // `settings`: the entries of kStoredValues this program takes options for.
   explicit SettingOptions(std::initializer_list<std::size_t> settings);
+  explicit SettingOptions(std::vector<std::size_t> settings);
 
   // The option of this name if it belongs to a setting this program takes.
   const SettingOption* Find(std::string_view name) const;

@@ -3,6 +3,9 @@
 // value that does not fit, is no integer at all.
 #include "value_parse.h"
 
+#include <charconv>
+#include <system_error>
+
 #include "saver_error.h"
 #include "texts.h"
 
@@ -81,6 +84,13 @@ uint32_t StrToWindowNumber(std::string_view text) {
     if (value <= UINT32_MAX) return static_cast<uint32_t>(value);
   }
   throw SaverError(texts::NotAnIntegerText(text));
+}
+
+uint32_t ParseCount(std::string_view text) {
+  uint32_t count = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
+  if (error != std::errc() || end != text.data() + text.size()) return 0;
+  return count;
 }
 
 }  // namespace rollimar

@@ -23,4 +23,8 @@ int32_t StrToInt(std::string_view text);
 // StrToInt takes, as its 32 bits. Throws like StrToInt otherwise.
 uint32_t StrToWindowNumber(std::string_view text);
 
+// A count as the environment's switches give one: plain decimal digits
+// only, from 1 to 4294967295. Anything else, 0 included, is 0 (no count).
+uint32_t ParseCount(std::string_view text);
+
 }  // namespace rollimar

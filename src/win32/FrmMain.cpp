@@ -13,7 +13,7 @@
 #include "desktop_capture.h"
 #include "FrmWait.h"
 #include "monitors.h"
-#include "presenter_trial.h"
+#include "road_trial.h"
 #include "registry_store.h"
 #include "texts.h"
 #include "unicode.h"
@@ -47,7 +47,8 @@ uint64_t PerformanceCount() {
 
 }  // namespace
 
-TROLLIMARSaver::TROLLIMARSaver(Application& app, HWND previewParent) : BaseWindow(app), previewParent_(previewParent) {}
+TROLLIMARSaver::TROLLIMARSaver(Application& app, HWND previewParent, const RunEnvironment& environment)
+    : BaseWindow(app), previewParent_(previewParent), environment_(environment) {}
 
 TROLLIMARSaver::~TROLLIMARSaver() { app_.SetIdleHandler(nullptr); }
 
@@ -59,7 +60,7 @@ bool TROLLIMARSaver::Create() {
     // The saver stops drawing while the display is off; the preview does
     // not ask.
     if (!Previewing()) displayPower_.emplace(Handle());
-    output_.emplace(Handle(), previewParent_, *run_, screenBitsPerPixel_);
+    output_.emplace(Handle(), previewParent_, *run_, screenBitsPerPixel_, environment_);
   } catch (const std::exception& error) {
     app_.SetIdleHandler(nullptr);
     waitNotice_.reset();
@@ -75,8 +76,8 @@ bool TROLLIMARSaver::Create() {
 // The set-up in the saver's order; SaverRun keeps everything that needs no
 // Windows.
 bool TROLLIMARSaver::FormCreate() {
-  stillAfter_ = ParseStillAfter(std::getenv("ROLLIMAR_STILL_AFTER"));
-  const uint32_t seed = stillAfter_ != 0 ? 0 : MillisecondsSinceMidnight();
+  const uint32_t stillAfter = environment_.stillAfter;
+  const uint32_t seed = stillAfter != 0 ? 0 : MillisecondsSinceMidnight();
 
   TSaverSettings settings;
   RegistryStore store;
@@ -221,7 +222,7 @@ void TROLLIMARSaver::IdleFrame() {
   schedule_->BeginFrame(PerformanceCount(), frameStart);
   // GDI has finished with the frame before the run draws into its memory.
   ::GdiFlush();
-  if (stillAfter_ == 0 || framesShown_ < stillAfter_) run_->RenderFrame();
+  if (environment_.stillAfter == 0 || framesShown_ < environment_.stillAfter) run_->RenderFrame();
   if (const std::optional<std::string> figure = run_->FigureText()) {
     DrawFigureText(*frameBitmap_, figureFont_.get(), *figure);
   }
@@ -274,7 +275,7 @@ bool TROLLIMARSaver::LayWindowOver(const DisplayLayout& displays) {
   // to the screen is chosen again too, since its cost follows the size.
   screenBitsPerPixel_ = ScreenBitsPerPixel();
   output_.reset();
-  output_.emplace(Handle(), previewParent_, *run_, screenBitsPerPixel_);
+  output_.emplace(Handle(), previewParent_, *run_, screenBitsPerPixel_, environment_);
   ::InvalidateRect(Handle(), nullptr, TRUE);
   if (newDisplays) startTick_ = ::timeGetTime();
   ::GetCursorPos(&lastCursor_);

@@ -18,6 +18,7 @@
 #include "frame_output.h"
 #include "FrmWait.h"
 #include "handles.h"
+#include "run_environment.h"
 #include "saver_run.h"
 #include "window.h"
 
@@ -26,7 +27,7 @@ namespace rollimar {
 class TROLLIMARSaver : public BaseWindow<TROLLIMARSaver> {
  public:
   // previewParent: the host's preview window, or null for the saver.
-  TROLLIMARSaver(Application& app, HWND previewParent);
+  TROLLIMARSaver(Application& app, HWND previewParent, const RunEnvironment& environment = {});
   ~TROLLIMARSaver();
 
   // The set-up, then the window, shown. False when the set-up failed (the
@@ -82,7 +83,7 @@ class TROLLIMARSaver : public BaseWindow<TROLLIMARSaver> {
   std::optional<FrameOutput> output_;
   // The tests' ROLLIMAR_STILL_AFTER: frames drawn before the picture stands
   // still; 0 for a normal run.
-  uint32_t stillAfter_ = 0;
+  RunEnvironment environment_;
   UniqueFont figureFont_;
   // The start of the grace for the mouse and for another window in front:
   // the set-up's end, or the last time the

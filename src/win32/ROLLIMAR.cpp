@@ -8,6 +8,8 @@
 #include <string>
 
 #include "FrmMain.h"
+#include "cpu_features.h"
+#include "run_environment.h"
 #include "FrmOption.h"
 #include "app.h"
 #include "handles.h"
@@ -80,13 +82,15 @@ HWND WindowFromNumber(uint32_t number) {
   return reinterpret_cast<HWND>(static_cast<intptr_t>(static_cast<int32_t>(number)));
 }
 
-int RunSaverWindow(Application& app, HWND previewParent) {
-  TROLLIMARSaver saver(app, previewParent);
+int RunSaverWindow(Application& app, HWND previewParent, const RunEnvironment& environment) {
+  TROLLIMARSaver saver(app, previewParent, environment);
   if (saver.Create()) app.Run();
   return 0;
 }
 
 int RunProgram() {
+  const RunEnvironment environment = ReadRunEnvironment();
+  if (environment.portablePixels) UseCpuFeatures(kNoCpuFeatures);
   const SaverMode mode = DecideMode(Argument(1));
   // The refusal box creates no guard, so two can stand side by side; it
   // still gives way to a running instance.
@@ -113,9 +117,9 @@ int RunProgram() {
       // A number that names no window: nothing to draw in.
       if (previewParent != nullptr && !::IsWindow(previewParent)) return 0;
       if (previewParent != nullptr) ::ShowWindow(previewParent, SW_SHOW);
-      return RunSaverWindow(app, previewParent);
+      return RunSaverWindow(app, previewParent, environment);
     }
-    case SaverMode::Saver: return RunSaverWindow(app, nullptr);
+    case SaverMode::Saver: return RunSaverWindow(app, nullptr, environment);
     case SaverMode::Refuse:
     case SaverMode::Options: break;
   }

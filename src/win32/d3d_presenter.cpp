@@ -214,9 +214,9 @@ void D3DPresenter::Device::CreateDevice() {
         "D3D11CreateDevice");
 }
 
-void D3DPresenter::Device::ReadAdapter(IDXGIAdapter* adapter) {
+void D3DPresenter::Device::ReadAdapter(IDXGIAdapter* dxgiAdapter) {
   UniqueCom<IDXGIAdapter1> adapter1;
-  if (SUCCEEDED(adapter->QueryInterface(IID_PPV_ARGS(adapter1.put())))) {
+  if (SUCCEEDED(dxgiAdapter->QueryInterface(IID_PPV_ARGS(adapter1.put())))) {
     DXGI_ADAPTER_DESC1 description{};
     Check(adapter1->GetDesc1(&description), "IDXGIAdapter1::GetDesc1");
     software = (description.Flags & DXGI_ADAPTER_FLAG_SOFTWARE) != 0 ||
@@ -225,7 +225,7 @@ void D3DPresenter::Device::ReadAdapter(IDXGIAdapter* adapter) {
     return;
   }
   DXGI_ADAPTER_DESC description{};
-  Check(adapter->GetDesc(&description), "IDXGIAdapter::GetDesc");
+  Check(dxgiAdapter->GetDesc(&description), "IDXGIAdapter::GetDesc");
   software = description.VendorId == kBasicRenderVendor && description.DeviceId == kBasicRenderDevice;
   adapterName = ToUtf8(description.Description);
 }

@@ -6,7 +6,6 @@
 #include "frame_output.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "enlarge.h"
@@ -67,7 +66,7 @@ bool Direct3DShowsAsGdi(const SaverRun& run, int screenBitsPerPixel) {
 // Process CPU time is in 100 ns.
 double Milliseconds(double cost) { return cost / 10'000.0; }
 
-std::string TrialFigures(const PresenterTrial& trial) {
+std::string TrialFigures(const RoadTrial& trial) {
   char text[96];
   std::snprintf(text, sizeof text, "GDI %.2f ms, Direct3D %.2f ms of CPU per frame",
                 Milliseconds(trial.OwnCostPerFrame()), Milliseconds(trial.DelegatedCostPerFrame()));
@@ -76,32 +75,28 @@ std::string TrialFigures(const PresenterTrial& trial) {
 
 }  // namespace
 
-FrameOutput::FrameOutput(HWND window, HWND previewHost, const SaverRun& run, int screenBitsPerPixel)
-    : window_(window), previewHost_(previewHost), gdi_(run, screenBitsPerPixel) {
-  const PresenterChoice choice = ParseWindowsPresenter(std::getenv("ROLLIMAR_PRESENTER"));
-  const bool eligible = choice != PresenterChoice::Own && Direct3DShowsAsGdi(run, screenBitsPerPixel);
+FrameOutput::FrameOutput(HWND window, HWND previewHost, const SaverRun& run, int screenBitsPerPixel,
+                         const RunEnvironment& environment)
+    : window_(window), previewHost_(previewHost), failure_(environment.failure), gdi_(run, screenBitsPerPixel) {
+  const RoadChoice choice = environment.road;
+  const bool eligible = choice != RoadChoice::Own && Direct3DShowsAsGdi(run, screenBitsPerPixel);
   const bool remote = ::GetSystemMetrics(SM_REMOTESESSION) != 0;
   // Forced, Direct3D shows the first frame. Under a trial the device is made
   // only when the trial turns to it, after GDI's frames: making it takes a
   // good part of a second, which the start of the saver does not wait for.
-  if (eligible && choice == PresenterChoice::Delegated) MakeDirect3D(run);
+  if (eligible && choice == RoadChoice::Delegated) MakeDirect3D(run);
   const TrialConditions conditions =
-      d3d_ ? TrialConditionsFor(*d3d_)
-           : TrialConditions{eligible && choice != PresenterChoice::Delegated, false, remote};
-  // A short warm-up: the first frames of a path (the device, the swap
-  // chain, the first presents) are left out of its measure, and on a
-  // renderer that loses, every frame on it costs the machine several GDI
-  // frames.
-  trial_.emplace(choice, conditions, TrialPlan{5, 40, 400, kProcessCpuTimeResolution});
-  if (trial_->Path() == PresentPath::Own && trial_->Outcome() != TrialOutcome::Running) {
+      d3d_ ? TrialConditionsFor(*d3d_) : TrialConditions{eligible && choice != RoadChoice::Delegated, false, remote};
+  trial_.emplace(choice, conditions, TrialPlan{.costResolution = kProcessCpuTimeResolution});
+  if (trial_->Next() == Road::Own && trial_->Outcome() != TrialOutcome::Running) {
     d3d_.reset();
     surface_.reset();
   }
   switch (trial_->Outcome()) {
     case TrialOutcome::Running: Log("measuring GDI and Direct3D 11, Direct3D after GDI"); break;
     case TrialOutcome::Forced:
-      Log(trial_->Path() == PresentPath::Own ? "frames by GDI, as asked"
-                                             : "frames by Direct3D 11, as asked (" + d3d_->Description() + ")");
+      Log(trial_->Next() == Road::Own ? "frames by GDI, as asked"
+                                      : "frames by Direct3D 11, as asked (" + d3d_->Description() + ")");
       break;
     default: Log("frames by GDI"); break;
   }
@@ -115,9 +110,9 @@ void FrameOutput::MakeDirect3D(const SaverRun& run) {
     Log("Direct3D 11 failed: no window for its swap chain (" + std::to_string(::GetLastError()) + ")");
     return;
   }
-  d3d_ = std::make_unique<D3DPresenter>(
-      D3DPresenterSetup{surface_.get(), run.Screen().windowWidth, run.Screen().windowHeight, run.FrameWidth(),
-                        run.FrameHeight(), ParseInjectedFailure(std::getenv("ROLLIMAR_PRESENTER_FAILURE"))});
+  d3d_ = std::make_unique<D3DPresenter>(D3DPresenterSetup{surface_.get(), run.Screen().windowWidth,
+                                                          run.Screen().windowHeight, run.FrameWidth(),
+                                                          run.FrameHeight(), failure_});
   if (d3d_->Failed()) Log("Direct3D 11 failed: " + d3d_->Failure());
 }
 
@@ -128,13 +123,13 @@ void FrameOutput::ShowFrame(Bitmap& frame, const SaverRun& run) {
   retiredSurface_.reset();
   Present(frame, run);
   if (trial_->Outcome() != TrialOutcome::Running) return;
-  const PresentPath shownOn = trial_->Path();
+  const Road shownOn = trial_->Next();
   trial_->FrameShown(ProcessCpuTime());
   if (trial_->Outcome() == TrialOutcome::Running) {
     // The trial turns to Direct3D: its device is made now, in the first of
     // its warm-up frames. One that cannot be made, or runs on a software
     // adapter, leaves GDI for the rest of the run.
-    if (trial_->Path() == PresentPath::Delegated && !d3d_ && !madeDirect3D_) {
+    if (trial_->Next() == Road::Delegated && !d3d_ && !madeDirect3D_) {
       madeDirect3D_ = true;
       MakeDirect3D(run);
       const bool usable = d3d_ && !d3d_->Failed() && !d3d_->SoftwareAdapter();
@@ -148,9 +143,9 @@ void FrameOutput::ShowFrame(Bitmap& frame, const SaverRun& run) {
     }
     return;
   }
-  const bool keptDirect3D = trial_->Path() == PresentPath::Delegated;
+  const bool keptDirect3D = trial_->Next() == Road::Delegated;
   Log(std::string(keptDirect3D ? "the trial kept Direct3D 11: " : "the trial kept GDI: ") + TrialFigures(*trial_));
-  if (shownOn == PresentPath::Delegated && !keptDirect3D) HandOverToGdi(frame, run, {});
+  if (shownOn == Road::Delegated && !keptDirect3D) HandOverToGdi(frame, run, {});
 }
 
 void FrameOutput::Repaint(Bitmap& frame, const SaverRun& run) { Present(frame, run); }
@@ -167,7 +162,7 @@ void FrameOutput::Resize(int32_t width, int32_t height) {
 }
 
 void FrameOutput::Present(Bitmap& frame, const SaverRun& run) {
-  if (trial_->Path() == PresentPath::Delegated && d3d_) {
+  if (trial_->Next() == Road::Delegated && d3d_) {
     // GDI's last writes (the figure) are in the frame before it is uploaded.
     ::GdiFlush();
     // Shown with the first Direct3D frame: until then GDI's frames show.

@@ -1,6 +1,6 @@
 // FrameOutput: which road the saver window's frames take to the screen, GDI
 // (WindowPresenter) or Direct3D 11 (D3DPresenter), chosen by the
-// environment or by the presenter trial's measurement, and the fall-back to
+// environment or by the road trial's measurement, and the fall-back to
 // GDI, at once and for the rest of the run, when Direct3D fails.
 #pragma once
 
@@ -12,7 +12,8 @@
 #include "bitmap.h"
 #include "d3d_presenter.h"
 #include "handles.h"
-#include "presenter_trial.h"
+#include "road_trial.h"
+#include "run_environment.h"
 #include "saver_run.h"
 #include "window_presenter.h"
 
@@ -23,7 +24,8 @@ class FrameOutput {
   // For a run that is set up, shown on `window` (the host's window draws
   // the preview), on a screen of this depth. Reads ROLLIMAR_PRESENTER and
   // the tests' ROLLIMAR_PRESENTER_FAILURE.
-  FrameOutput(HWND window, HWND previewHost, const SaverRun& run, int screenBitsPerPixel);
+  FrameOutput(HWND window, HWND previewHost, const SaverRun& run, int screenBitsPerPixel,
+              const RunEnvironment& environment);
   ~FrameOutput();
   FrameOutput(const FrameOutput&) = delete;
   FrameOutput& operator=(const FrameOutput&) = delete;
@@ -47,6 +49,7 @@ class FrameOutput {
 
   HWND window_;
   HWND previewHost_;
+  InjectedFailure failure_;
   WindowPresenter gdi_;
   // The pop-up the swap chain draws on; it goes after the presenter.
   UniqueWindow surface_;
@@ -54,7 +57,7 @@ class FrameOutput {
   // Direct3D after a hand-over, released with the next frame.
   UniqueWindow retiredSurface_;
   std::unique_ptr<D3DPresenter> retiredPresenter_;
-  std::optional<PresenterTrial> trial_;
+  std::optional<RoadTrial> trial_;
   // Whether the trial has made its Direct3D device (once a run).
   bool madeDirect3D_ = false;
 };

@@ -62,7 +62,7 @@ void WindowPresenter::Present(HDC window, Bitmap& frame, const SaverRun& run) {
   }
   for (const std::unique_ptr<EnlargedPicture>& picture : pictures_) {
     const XrgbView screen = picture->bitmap.View();
-    picture->presenter.Present(
+    picture->composer.Compose(
         frame.View(), FramePlacement{true, 0, 0, screen.width, screen.height},
         ScreenView{screen.pixels, screen.stride, screen.width, screen.height, ScreenFormat::Xrgb8888});
   }

@@ -34,8 +34,8 @@ class WindowPresenter {
   // monitors of the same size show the same one.
   struct EnlargedPicture {
     explicit EnlargedPicture(const PresentationSetup& setup)
-        : presenter(setup), bitmap(setup.screenWidth, setup.screenHeight) {}
-    FramePresenter presenter;
+        : composer(setup), bitmap(setup.screenWidth, setup.screenHeight) {}
+    ScreenComposer composer;
     XrgbBitmap bitmap;
   };
 

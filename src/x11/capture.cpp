@@ -272,21 +272,19 @@ ImagePtr ReadWallpaper(Display* display, const Target& target) {
 
 }  // namespace
 
-std::string FindImageHelper() {
+std::string FindImageHelper(const std::string& searchPath) {
   std::error_code error;
   const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
   if (!error && IsExecutable(self.parent_path() / kHelperName)) return self.parent_path() / kHelperName;
-  if (const char* path = std::getenv("PATH")) {
-    std::string_view rest(path);
-    while (!rest.empty()) {
-      const auto colon = rest.find(':');
-      const std::string_view folder = rest.substr(0, colon);
-      if (!folder.empty() && IsExecutable(std::filesystem::path(folder) / kHelperName)) {
-        return std::filesystem::path(folder) / kHelperName;
-      }
-      if (colon == std::string_view::npos) break;
-      rest.remove_prefix(colon + 1);
+  std::string_view rest(searchPath);
+  while (!rest.empty()) {
+    const auto colon = rest.find(':');
+    const std::string_view folder = rest.substr(0, colon);
+    if (!folder.empty() && IsExecutable(std::filesystem::path(folder) / kHelperName)) {
+      return std::filesystem::path(folder) / kHelperName;
     }
+    if (colon == std::string_view::npos) break;
+    rest.remove_prefix(colon + 1);
   }
   for (const char* folder : kHelperFolders) {
     if (IsExecutable(std::filesystem::path(folder) / kHelperName)) return std::filesystem::path(folder) / kHelperName;
@@ -396,7 +394,7 @@ Snapshot BuiltInPicture(Display* display, Colormap colormap, PixelFormat format,
   return snapshot;
 }
 
-Desktop CaptureDesktop(Display* display, const Target& target, bool (*stopRequested)()) {
+Desktop CaptureDesktop(Display* display, const Target& target, const std::string& searchPath, bool (*stopRequested)()) {
   std::string reason;
   if (target.daemonWindow && InsideAnotherWindow(display, target.window)) {
     if (ImagePtr image = ReadWallpaper(display, target)) {
@@ -407,7 +405,7 @@ Desktop CaptureDesktop(Display* display, const Target& target, bool (*stopReques
   if (target.daemonWindow) {
     // The daemon has blanked the screen already: its helper knows the
     // desktop it saved.
-    const std::string helper = FindImageHelper();
+    const std::string helper = FindImageHelper(searchPath);
     if (helper.empty()) {
       reason = std::string("the daemon's image helper ") + kHelperName + " is not installed";
     } else if (!RunHelper(helper, display, target.window, stopRequested)) {

@@ -37,7 +37,7 @@ struct Desktop {
 // Reads the picture for the target. `stopRequested` is polled while the
 // helper runs, so a signal is not held up by it. Says once on standard error
 // when it falls back to the built-in picture, and why.
-Desktop CaptureDesktop(Display* display, const Target& target, bool (*stopRequested)());
+Desktop CaptureDesktop(Display* display, const Target& target, const std::string& searchPath, bool (*stopRequested)());
 
 // A snapshot of an image read from the server, in the target's frame
 // format. The image is decoded by its own depth, pixel size, byte order and
@@ -49,8 +49,9 @@ Snapshot SnapshotFromImage(Display* display, const XImage& image, Colormap color
 // colours are allocated in `colormap`.
 Snapshot BuiltInPicture(Display* display, Colormap colormap, PixelFormat format, int32_t width, int32_t height);
 
-// The image helper of the daemon: next to this program, on PATH, or in the
-// daemon's libexec folders. Empty when there is none.
-std::string FindImageHelper();
+// The image helper of the daemon: next to this program, in a folder of
+// `searchPath` (PATH's value), or in the daemon's libexec folders. Empty
+// when there is none.
+std::string FindImageHelper(const std::string& searchPath);
 
 }  // namespace rollimar::x11

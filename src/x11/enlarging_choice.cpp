@@ -15,9 +15,7 @@ namespace {
 // microseconds off; a millisecond keeps 20 of them far above that.
 constexpr uint64_t kCostResolutionNs = 1'000'000;
 
-const char* PathName(PresentPath path) {
-  return path == PresentPath::Delegated ? "enlarged by the server" : "enlarged here";
-}
+const char* PathName(Road path) { return path == Road::Delegated ? "enlarged by the server" : "enlarged here"; }
 
 }  // namespace
 
@@ -27,11 +25,11 @@ uint64_t ProcessCpuNs() {
   return static_cast<uint64_t>(now.tv_sec) * 1'000'000'000u + static_cast<uint64_t>(now.tv_nsec);
 }
 
-EnlargingChoice::EnlargingChoice() : choice_(ParseX11Presenter(std::getenv("ROLLIMAR_PRESENTER"))) {}
+EnlargingChoice::EnlargingChoice(RoadChoice choice) : choice_(choice) {}
 
 bool EnlargingChoice::ServerWanted() const noexcept {
-  if (!trial_) return choice_ != PresenterChoice::Own;
-  return trial_->Path() == PresentPath::Delegated;
+  if (!trial_) return choice_ != RoadChoice::Own;
+  return trial_->Next() == Road::Delegated;
 }
 
 void EnlargingChoice::PresenterMade(const Presenter& presenter) {
@@ -39,10 +37,10 @@ void EnlargingChoice::PresenterMade(const Presenter& presenter) {
   if (!trial_) {
     stretched_ = presenter.ScalingUsed() != Scaling::Unstretched;
     // A windowed frame, a palette screen or no fitting RENDER plan: ours.
-    trial_.emplace(choice_, TrialConditions{server, false, false}, TrialPlan{5, 40, 400, kCostResolutionNs});
+    trial_.emplace(choice_, TrialConditions{server, false, false}, TrialPlan{.costResolution = kCostResolutionNs});
     return;
   }
-  if (trial_->Path() == PresentPath::Delegated && !server) trial_->DelegatedFailed();
+  if (trial_->Next() == Road::Delegated && !server) trial_->DelegatedFailed();
 }
 
 bool EnlargingChoice::PresenterMismatched(const Presenter& presenter) const noexcept {
@@ -57,7 +55,7 @@ std::optional<std::string> EnlargingChoice::FrameShown(uint64_t syncNs) {
   if (trial_->Outcome() == TrialOutcome::Running) return std::nullopt;
   char text[160];
   std::snprintf(text, sizeof text, "the trial kept frames %s: here %.2f ms, by the server %.2f ms per frame",
-                PathName(trial_->Path()), trial_->OwnCostPerFrame() / 1e6, trial_->DelegatedCostPerFrame() / 1e6);
+                PathName(trial_->Next()), trial_->OwnCostPerFrame() / 1e6, trial_->DelegatedCostPerFrame() / 1e6);
   return std::string(text);
 }
 
@@ -65,7 +63,7 @@ std::string EnlargingChoice::Description() const {
   if (!trial_ || !stretched_) return "";
   switch (trial_->Outcome()) {
     case TrialOutcome::Running: return "measuring both enlargings";
-    case TrialOutcome::Forced: return std::string(PathName(trial_->Path())) + ", as asked";
+    case TrialOutcome::Forced: return std::string(PathName(trial_->Next())) + ", as asked";
     case TrialOutcome::Failed: return "enlarged here: the server cannot enlarge like us";
     default: return "";
   }

@@ -1,6 +1,6 @@
 // Who enlarges rollimar's full-screen frames: we (and copy the picture) or
 // the X server through RENDER. ROLLIMAR_PRESENTER=client|server|auto forces
-// one; auto has the presenter trial measure both and keep the one that
+// one; auto has the road trial measure both and keep the one that
 // costs less per frame, counting the server's work: the process's CPU time
 // plus how long the server takes to answer each frame's XSync.
 #pragma once
@@ -10,13 +10,13 @@
 #include <string>
 
 #include "presenter.h"
-#include "presenter_trial.h"
+#include "road_trial.h"
 
 namespace rollimar::x11 {
 
 class EnlargingChoice {
  public:
-  EnlargingChoice();
+  explicit EnlargingChoice(RoadChoice choice);
 
   // Whether the presenter for the next frame should let the server enlarge.
   bool ServerWanted() const noexcept;
@@ -33,8 +33,8 @@ class EnlargingChoice {
   std::string Description() const;
 
  private:
-  PresenterChoice choice_;
-  std::optional<PresenterTrial> trial_;
+  RoadChoice choice_;
+  std::optional<RoadTrial> trial_;
   bool stretched_ = false;
   uint64_t serverNs_ = 0;
 };

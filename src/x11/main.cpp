@@ -14,11 +14,13 @@
 #include <string>
 
 #include "capture.h"
+#include "cpu_features.h"
 #include "enlarging_choice.h"
 #include "figure.h"
 #include "frame_schedule.h"
 #include "pacing.h"
 #include "presenter.h"
+#include "run_environment.h"
 #include "saver_run.h"
 #include "stop_signal.h"
 #include "target.h"
@@ -107,7 +109,7 @@ std::unique_ptr<Presenter> MakePresenter(Display* display, const Target& target,
   return presenter;
 }
 
-int RunSaver(const Options& options) {
+int RunSaver(const Options& options, const RunEnvironment& environment) {
   InstallErrorHandler();
   DisplayPtr display(XOpenDisplay(options.display ? options.display->c_str() : nullptr));
   if (!display) {
@@ -116,9 +118,9 @@ int RunSaver(const Options& options) {
     return 1;
   }
   Display* const d = display.get();
-  Target target = OpenTarget(d, options);
+  Target target = OpenTarget(d, options, environment);
   if (StopRequested()) return 0;
-  Desktop desktop = CaptureDesktop(d, target, StopRequested);
+  Desktop desktop = CaptureDesktop(d, target, environment.path, StopRequested);
   if (StopRequested()) return 0;
 
   SaverRun run(options.settings, RunScreen{target.width, target.height, target.width, target.height, false},
@@ -127,7 +129,7 @@ int RunSaver(const Options& options) {
   desktop.snapshot = Snapshot{};
   ShowOwnWindow(d, target);
 
-  EnlargingChoice enlarging;
+  EnlargingChoice enlarging(environment.road);
   auto presenter = MakePresenter(d, target, run.Presentation(target.format.screen), enlarging);
   // The first presenter asked whether the server can enlarge; the trial
   // may start on our own enlarging.
@@ -220,10 +222,12 @@ int RunSaver(const Options& options) {
 int main(int argc, char** argv) {
   using namespace rollimar::x11;
   InstallStopHandlers();
+  const RunEnvironment environment = ReadRunEnvironment();
+  if (environment.portablePixels) rollimar::UseCpuFeatures(rollimar::kNoCpuFeatures);
   Options options;
   try {
     options = ParseOptions(std::span<const char* const>(argv + 1, static_cast<std::size_t>(argc > 0 ? argc - 1 : 0)));
-  } catch (const UsageError& error) {
+  } catch (const rollimar::UsageError& error) {
     std::fprintf(stderr, "rollimar: %s\n", error.what());
     return 2;
   }
@@ -233,7 +237,7 @@ int main(int argc, char** argv) {
   }
   for (const std::string& note : options.notes) std::fprintf(stderr, "rollimar: %s\n", note.c_str());
   try {
-    return RunSaver(options);
+    return RunSaver(options, environment);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "rollimar: %s\n", error.what());
     return 1;

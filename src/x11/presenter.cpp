@@ -117,7 +117,7 @@ Presenter::Presenter(Display* display, const Target& target, const PresentationS
     scaling_ = Scaling::Server;
     return;
   }
-  enlarger_.emplace(setup);
+  composer_.emplace(setup);
   image_ = std::make_unique<ImageBuffer>(display, target.visual, target.format, target.format.depth, setup.screenWidth,
                                          setup.screenHeight, sharedMemory_);
   scaling_ = Scaling::Client;
@@ -175,7 +175,7 @@ void Presenter::Present(const FrameView& frame, const FramePlacement& placement)
     serverEnlarger_->Enlarge();
     return;
   }
-  enlarger_->Present(frame, placement, view);
+  composer_->Compose(frame, placement, view);
   MakeOpaque(setup_.screenWidth, setup_.screenHeight);
   image_->Put(window_, gc_.get(), 0, 0, 0, 0, setup_.screenWidth, setup_.screenHeight);
 }

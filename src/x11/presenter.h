@@ -78,7 +78,7 @@ class Presenter {
   Scaling scaling_ = Scaling::Unstretched;
   // Our own enlarging over the whole window; the other ways convert the
   // frame at its own size.
-  std::optional<FramePresenter> enlarger_;
+  std::optional<ScreenComposer> composer_;
   std::unique_ptr<ImageBuffer> image_;
   std::unique_ptr<ServerEnlarger> serverEnlarger_;
   std::optional<PixelRect> lastPlace_;

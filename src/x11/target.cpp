@@ -150,11 +150,11 @@ VisualFormat DescribeVisual(Display* display, const Visual* visual, int depth) {
                     "; TrueColor at 16 (5-6-5), 24 or 32 bits, or PseudoColor at 8 bits, is needed");
 }
 
-std::optional<Window> DaemonWindowFromEnvironment() {
-  const char* text = std::getenv("XSCREENSAVER_WINDOW");
-  if (text == nullptr) return std::nullopt;
+std::optional<Window> DaemonWindowFrom(const std::optional<std::string>& given) {
+  if (!given) return std::nullopt;
+  const char* text = given->c_str();
   // The daemon writes the id as 0x... ; tolerate the blanks some scripts add.
-  std::string_view value(text);
+  std::string_view value(*given);
   while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
   while (!value.empty() && value.back() == ' ') value.remove_suffix(1);
   if (value.empty()) return std::nullopt;
@@ -195,12 +195,12 @@ Window VirtualRoot(Display* display, int screen) {
   return found;
 }
 
-Target OpenTarget(Display* display, const Options& options) {
+Target OpenTarget(Display* display, const Options& options, const RunEnvironment& environment) {
   switch (options.mode) {
     case TargetMode::OwnWindow: return MakeOwnWindow(display);
     case TargetMode::WindowId: return ForeignWindow(display, static_cast<Window>(options.windowId), false);
     case TargetMode::Root:
-      if (const auto daemon = DaemonWindowFromEnvironment()) return ForeignWindow(display, *daemon, true);
+      if (const auto daemon = DaemonWindowFrom(environment.daemonWindow)) return ForeignWindow(display, *daemon, true);
       return ForeignWindow(display, VirtualRoot(display, DefaultScreen(display)), false);
   }
   throw TargetError("no target window");

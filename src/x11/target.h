@@ -13,6 +13,7 @@
 
 #include "pixel_format.h"
 #include "presentation.h"
+#include "run_environment.h"
 #include "x11_options.h"
 #include "x_handles.h"
 
@@ -50,7 +51,7 @@ struct Target {
 
 // Finds or makes the window. Our own window is made but not yet mapped, so
 // that the desktop under it can still be read. Throws TargetError.
-Target OpenTarget(Display* display, const Options& options);
+Target OpenTarget(Display* display, const Options& options, const RunEnvironment& environment);
 
 // Shows our own window (after the desktop under it was read).
 void ShowOwnWindow(Display* display, const Target& target);
@@ -59,9 +60,9 @@ void ShowOwnWindow(Display* display, const Target& target);
 // TrueColor at 16, 24 or 32 bits and PseudoColor at 8 bits.
 VisualFormat DescribeVisual(Display* display, const Visual* visual, int depth);
 
-// The window named by XSCREENSAVER_WINDOW, if set and a window id; says so
-// on standard error when it is set to something else.
-std::optional<Window> DaemonWindowFromEnvironment();
+// The window named by XSCREENSAVER_WINDOW's value, if set and a window id;
+// says so on standard error when it is set to something else.
+std::optional<Window> DaemonWindowFrom(const std::optional<std::string>& value);
 
 // The virtual root of the screen (a child of the root with __SWM_VROOT),
 // else the root.

@@ -1,11 +1,13 @@
 // Parsing the command line. The settings' options and the option words
-// themselves follow the core's one grammar (setting_options.h); numbers of
+// themselves follow the core's one grammar (command_line.h); numbers of
 // the program's own options are read by the core's integer rule too.
 #include "x11_options.h"
 
 #include <string_view>
+#include <utility>
 
 #include "saver_error.h"
+#include "command_line.h"
 #include "setting_options.h"
 #include "value_parse.h"
 
@@ -52,70 +54,63 @@ std::optional<unsigned long> ParseWindowId(std::string_view text) {
   return value;
 }
 
+namespace {
+
+// The faults of the one grammar, in rollimar's words.
+std::string Describe(const UsageProblem& problem) {
+  const std::string argument(problem.argument);
+  const std::string name(problem.name);
+  switch (problem.fault) {
+    case UsageFault::NotAnOption: return "unexpected argument '" + argument + "'";
+    case UsageFault::Unknown: return "unknown option '" + argument + "' (see --help)";
+    case UsageFault::NeedsValue: return "option '" + argument + "' needs a value";
+    case UsageFault::TakesNoValue: return "option '--" + name + "' takes no value";
+    case UsageFault::NotANumber: return "option '--" + name + "': '" + std::string(problem.value) + "' is not a number";
+  }
+  return "unknown option '" + argument + "'";
+}
+
+constexpr OwnOption kOwnOptions[] = {
+    {"window", false}, {"root", false},    {"window-id", true}, {"display", true}, {"seed", true},
+    {"frames", true},  {"verbose", false}, {"help", false},     {"h", false},
+};
+
+void TakeOwn(std::string_view name, std::string_view text, Options& options) {
+  const std::string value(text);
+  if (name == "window") {
+    options.mode = TargetMode::OwnWindow;
+  } else if (name == "root") {
+    options.mode = TargetMode::Root;
+  } else if (name == "window-id") {
+    const auto id = ParseWindowId(value);
+    if (!id) throw UsageError("option '--window-id': '" + value + "' is not a window id");
+    options.mode = TargetMode::WindowId;
+    options.windowId = *id;
+  } else if (name == "display") {
+    options.display = value;
+  } else if (name == "seed") {
+    options.seed = TakeSeed(value);
+  } else if (name == "frames") {
+    const std::optional<int32_t> frames = ParseInteger(value);
+    if (!frames) throw UsageError("option '--frames': '" + value + "' is not a number");
+    if (*frames < 1) throw UsageError("option '--frames': the count must be at least 1");
+    options.frames = *frames;
+  } else if (name == "verbose") {
+    options.verbose = true;
+  } else if (name == "help" || name == "h") {
+    options.help = true;
+  }
+}
+
+}  // namespace
+
 Options ParseOptions(std::span<const char* const> args) {
   Options options;
-  SettingOptions settings({kFPS, kWidth, kFullScreen, kResample, kShowFPS});
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string_view arg = args[i];
-    const std::optional<OptionWord> word = SplitOptionWord(arg);
-    if (!word) throw UsageError("unexpected argument '" + std::string(arg) + "'");
-    const std::string_view name = word->name;
-    const auto takeValue = [&]() -> std::string {
-      if (word->value) return std::string(*word->value);
-      if (i + 1 >= args.size()) throw UsageError("option '" + std::string(arg) + "' needs a value");
-      return args[++i];
-    };
-    const auto takeNumber = [&]() -> int32_t {
-      const std::string value = takeValue();
-      const std::optional<int32_t> number = ParseInteger(value);
-      if (!number) throw UsageError("option '--" + std::string(name) + "': '" + value + "' is not a number");
-      return *number;
-    };
-    const auto noValue = [&] {
-      if (word->value) throw UsageError("option '--" + std::string(name) + "' takes no value");
-    };
-
-    if (const SettingOption* setting = settings.Find(name)) {
-      if (setting->TakesNumber()) {
-        try {
-          settings.Take(*setting, takeValue());
-        } catch (const SettingValueError& error) {
-          throw UsageError(error.what());
-        }
-      } else {
-        noValue();
-        settings.Take(*setting);
-      }
-    } else if (name == "window") {
-      noValue();
-      options.mode = TargetMode::OwnWindow;
-    } else if (name == "root") {
-      noValue();
-      options.mode = TargetMode::Root;
-    } else if (name == "window-id") {
-      const std::string value = takeValue();
-      const auto id = ParseWindowId(value);
-      if (!id) throw UsageError("option '--window-id': '" + value + "' is not a window id");
-      options.mode = TargetMode::WindowId;
-      options.windowId = *id;
-    } else if (name == "display") {
-      options.display = takeValue();
-    } else if (name == "seed") {
-      options.seed = TakeSeed(takeValue());
-    } else if (name == "frames") {
-      const int32_t frames = takeNumber();
-      if (frames < 1) throw UsageError("option '--frames': the count must be at least 1");
-      options.frames = frames;
-    } else if (name == "verbose") {
-      noValue();
-      options.verbose = true;
-    } else if (name == "help" || name == "h") {
-      options.help = true;
-    } else {
-      throw UsageError("unknown option '" + std::string(arg) + "' (see --help)");
-    }
-  }
-  options.settings = settings.Result(options.notes);
+  const CommandLine line({kFPS, kWidth, kFullScreen, kResample, kShowFPS}, kOwnOptions, Describe);
+  ParsedCommandLine parsed = line.Parse(
+      args, [&](std::string_view name, std::string_view value, SettingOptions&) { TakeOwn(name, value, options); });
+  options.settings = parsed.settings;
+  options.notes = std::move(parsed.notes);
   return options;
 }
 

@@ -24,12 +24,15 @@
 namespace rollimar {
 namespace {
 
-// ctest runs these tests once more with ROLLIMAR_DISABLE_AVX2=1.
-TEST(CpuFeatures, EnvironmentSwitchForcesThePortablePaths) {
-  const char* value = std::getenv("ROLLIMAR_DISABLE_AVX2");
-  const bool disabled = value != nullptr && std::string_view(value) == "1";
-  EXPECT_EQ(Avx2DisabledByEnvironment(), disabled);
-  EXPECT_EQ(UseAvx2(), CpuHasAvx2() && !disabled);
+// The mask a program gives at its entry decides the paths; a feature the CPU
+// lacks is never taken, whatever the mask says.
+TEST(CpuFeatures, TheGivenMaskForcesThePortablePaths) {
+  UseCpuFeatures(kNoCpuFeatures);
+  EXPECT_FALSE(UseAvx2());
+  UseCpuFeatures(kCpuAvx2);
+  EXPECT_EQ(UseAvx2(), CpuHasAvx2());
+  UseCpuFeatures(DetectedCpuFeatures());
+  EXPECT_EQ(UseAvx2(), CpuHasAvx2());
 }
 
 // The dispatcher hands the AVX2 averaging only snapshots whose blocks all
@@ -324,20 +327,23 @@ TEST(FastPathDispatch, EveryChoiceGivesThePortableResult) {
   PixelBuffer expectedScreen = blankScreen;
   enlarger.EnlargePortable(smallFrame.Frame(), expectedScreen.Xrgb());
 
-  // With the AVX2 paths in use here, and off in the run under the
-  // environment switch.
-  PixelBuffer screen = blankScreen;
-  enlarger.Enlarge(smallFrame.Frame(), screen.Xrgb());
-  EXPECT_TRUE(screen == expectedScreen) << "AVX2 in use: " << UseAvx2();
-  PixelBuffer frame = blank;
-  DrawRotozoom(texture, tables, motion, frame.Frame());
-  EXPECT_TRUE(frame == expected) << "AVX2 in use: " << UseAvx2();
-  for (std::size_t i = 0; i < snapshots.size(); ++i) {
-    Texture averaged;
-    AverageTexture(snapshots[i].view, averaged);
-    EXPECT_TRUE(averaged.words == expectedTextures[i].words)
-        << "AVX2 in use: " << UseAvx2() << ", " << snapshots[i].view.width << "x" << snapshots[i].view.height;
+  // With every detected feature in use, then with the portable paths only.
+  for (const uint32_t features : {DetectedCpuFeatures(), kNoCpuFeatures}) {
+    UseCpuFeatures(features);
+    PixelBuffer screen = blankScreen;
+    enlarger.Enlarge(smallFrame.Frame(), screen.Xrgb());
+    EXPECT_TRUE(screen == expectedScreen) << "AVX2 in use: " << UseAvx2();
+    PixelBuffer frame = blank;
+    DrawRotozoom(texture, tables, motion, frame.Frame());
+    EXPECT_TRUE(frame == expected) << "AVX2 in use: " << UseAvx2();
+    for (std::size_t i = 0; i < snapshots.size(); ++i) {
+      Texture averaged;
+      AverageTexture(snapshots[i].view, averaged);
+      EXPECT_TRUE(averaged.words == expectedTextures[i].words)
+          << "AVX2 in use: " << UseAvx2() << ", " << snapshots[i].view.width << "x" << snapshots[i].view.height;
+    }
   }
+  UseCpuFeatures(DetectedCpuFeatures());
 }
 
 #if !defined(__x86_64__) && !defined(__i386__)

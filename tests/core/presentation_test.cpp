@@ -74,8 +74,8 @@ TEST(Presentation, StretchedScreenShowsTheMappedFramePixels) {
       PixelBuffer frame = NoiseFrame(s.frameWidth, s.frameHeight, p.frame, random);
       PixelBuffer screen = NoiseScreen(s.screenWidth, s.screenHeight, p.screen, random);
       const PixelBuffer before = screen;
-      FramePresenter presenter(SetupFor(s, p, true, palette));
-      presenter.Present(frame.Frame(), FramePlacement{}, screen.Screen());
+      ScreenComposer composer(SetupFor(s, p, true, palette));
+      composer.Compose(frame.Frame(), FramePlacement{}, screen.Screen());
       for (int32_t y = 0; y < s.screenHeight; ++y) {
         const int32_t fy = EnlargedSourceIndex(y, s.frameHeight, s.screenHeight);
         for (int32_t x = 0; x < s.screenWidth; ++x) {
@@ -99,12 +99,12 @@ TEST(Presentation, WindowedScreenIsBlackAroundTheClippedFrame) {
     int32_t left, top;
   } places[] = {{0, 0}, {60, 30}, {13, 7}, {-5, -3}, {90, 50}, {100, 60}, {-40, 0}, {30, -30}};
   for (const Pairing& p : kPairings) {
-    FramePresenter presenter(SetupFor(s, p, false, palette));
+    ScreenComposer composer(SetupFor(s, p, false, palette));
     for (const auto& place : places) {
       PixelBuffer frame = NoiseFrame(s.frameWidth, s.frameHeight, p.frame, random);
       PixelBuffer screen = NoiseScreen(s.screenWidth, s.screenHeight, p.screen, random);
-      presenter.Present(frame.Frame(), FramePlacement{false, place.left, place.top, s.frameWidth, s.frameHeight},
-                        screen.Screen());
+      composer.Compose(frame.Frame(), FramePlacement{false, place.left, place.top, s.frameWidth, s.frameHeight},
+                       screen.Screen());
       for (int32_t y = 0; y < s.screenHeight; ++y) {
         for (int32_t x = 0; x < s.screenWidth; ++x) {
           const int32_t fx = x - place.left, fy = y - place.top;
@@ -119,7 +119,7 @@ TEST(Presentation, WindowedScreenIsBlackAroundTheClippedFrame) {
 
 TEST(Presentation, ASixteenBitFrameHasNoPaletteScreen) {
   PresentationSetup setup{400, 300, PixelFormat::pf16bit, 1024, 768, ScreenFormat::Index8, true, {}};
-  EXPECT_THROW(FramePresenter{setup}, std::invalid_argument);
+  EXPECT_THROW(ScreenComposer{setup}, std::invalid_argument);
 }
 
 // The frame at its own size in each screen format, into a larger screen

@@ -61,7 +61,7 @@ TEST(SaverRun, FramesAreTheModulesRunInTheSaversOrder) {
     SaverRun run(settings, RunScreen{800, 600, c.previewing ? 152 : 800, c.previewing ? 112 : 600, c.previewing}, 77);
     EXPECT_EQ(run.NeedsWaitNotice(c.format), c.path == TexturePath::Averaging);
     run.SetUp(desktop.Snapshot());
-    ASSERT_EQ(run.Path(), c.path);
+    ASSERT_EQ(run.TexturePathUsed(), c.path);
     ASSERT_EQ(run.FrameFormat(), c.format);
 
     Texture texture;
@@ -278,7 +278,7 @@ TEST(SaverRun, RefusesUseBeforeTheSetUp) {
   EXPECT_THROW(run.Presentation(ScreenFormat::Rgb565, 320, 240), SaverError);
   EXPECT_THROW(run.Frame(), SaverError);
   EXPECT_THROW(run.FrameFormat(), SaverError);
-  EXPECT_THROW(run.Path(), SaverError);
+  EXPECT_THROW(run.TexturePathUsed(), SaverError);
   EXPECT_THROW(run.TextureUsed(), SaverError);
   EXPECT_THROW(run.Motion(), SaverError);
   try {

@@ -114,5 +114,24 @@ TEST(StrToWindowNumber, TakesUnsignedDecimalsAndEverythingStrToIntTakes) {
   }
 }
 
+// The environment's counts: the still-after switch and a failing present's
+// number.
+TEST(ParseCount, TakesPlainDecimalCountsFromOne) {
+  const struct {
+    const char* text;
+    uint32_t count;
+  } cases[] = {{"", 0},
+               {"0", 0},
+               {"1", 1},
+               {"25", 25},
+               {"-2", 0},
+               {"25 ", 0},
+               {"12x", 0},
+               {"4294967295", 4294967295u},
+               {"99999999999", 0},
+               {"+3", 0}};
+  for (const auto& c : cases) EXPECT_EQ(ParseCount(c.text), c.count) << c.text;
+}
+
 }  // namespace
 }  // namespace rollimar

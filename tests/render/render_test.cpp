@@ -36,8 +36,7 @@ Rgb FromRgb565(uint16_t pixel) { return RgbFromXrgb(Xrgb8888From565(pixel)); }
 
 // A black screen with the frame copied at (left, top), clipped to the screen:
 // the windowed picture, written down independently of the presentation.
-RgbImage PlaceOnBlack(const RgbImage& frame, int32_t screenWidth, int32_t screenHeight,
-                      int32_t left, int32_t top) {
+RgbImage PlaceOnBlack(const RgbImage& frame, int32_t screenWidth, int32_t screenHeight, int32_t left, int32_t top) {
   RgbImage out(screenWidth, screenHeight);
   const int32_t x0 = std::max(left, 0);
   const int32_t x1 = std::min(left + frame.width, screenWidth);
@@ -63,9 +62,8 @@ TEST(RenderOptions, DefaultsAndEveryOption) {
   EXPECT_TRUE(d.tracePath.empty());
 
   const RenderOptions o =
-      Parse({"--frames", "100000", "--seed=4294967295", "--screen", "1x16384", "--width", "160",
-             "--resample", "off", "--depth", "8", "--windowed", "--trace", "t.jsonl",
-             "--desktop=b.png", "--out", "p"});
+      Parse({"--frames", "100000", "--seed=4294967295", "--screen", "1x16384", "--width", "160", "--resample", "off",
+             "--depth", "8", "--windowed", "--trace", "t.jsonl", "--desktop=b.png", "--out", "p"});
   EXPECT_EQ(o.frames, 100000);
   EXPECT_EQ(o.seed, 4294967295u);
   EXPECT_EQ(o.screenWidth, 1);
@@ -78,10 +76,8 @@ TEST(RenderOptions, DefaultsAndEveryOption) {
   EXPECT_EQ(o.desktop, "b.png");
 
   // --frame-size wins over --windowed in either order.
-  EXPECT_EQ(Parse({"--desktop", "a", "--out", "o", "--frame-size", "--windowed"}).view,
-            OutputView::FrameSize);
-  EXPECT_EQ(Parse({"--desktop", "a", "--out", "o", "--windowed", "--frame-size"}).view,
-            OutputView::FrameSize);
+  EXPECT_EQ(Parse({"--desktop", "a", "--out", "o", "--frame-size", "--windowed"}).view, OutputView::FrameSize);
+  EXPECT_EQ(Parse({"--desktop", "a", "--out", "o", "--windowed", "--frame-size"}).view, OutputView::FrameSize);
   // Every width the saver allows, and --help alone.
   for (int32_t w = 160; w <= 640; w += 80) {
     EXPECT_EQ(Parse({"--desktop", "a", "--out", "o", "--width", std::to_string(w)}).frameWidth, w);
@@ -126,8 +122,7 @@ TEST(RenderOptions, UsageErrors) {
       ADD_FAILURE() << "accepted: " << c.message;
     } catch (const ToolError& e) {
       EXPECT_EQ(e.ExitCode(), kExitUsage) << c.message;
-      EXPECT_NE(std::string_view(e.what()).find(c.message), std::string_view::npos)
-          << "got: " << e.what();
+      EXPECT_NE(std::string_view(e.what()).find(c.message), std::string_view::npos) << "got: " << e.what();
     }
   }
 }
@@ -243,8 +238,7 @@ class RenderPng : public testing::Test {
  protected:
   void SetUp() override {
     dir_ = std::filesystem::path(testing::TempDir()) /
-           ("render_png_" +
-            std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+           ("render_png_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
     std::filesystem::create_directories(dir_);
   }
   std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
@@ -263,11 +257,10 @@ class RenderPng : public testing::Test {
       FAIL() << "libpng could not write " << name;
     }
     png_init_io(png, f);
-    png_set_IHDR(png, info, width, height, bitDepth, colourType, interlace,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, width, height, bitDepth, colourType, interlace, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
     if (!palette.empty()) png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
-    if (!alpha.empty())
-      png_set_tRNS(png, info, alpha.data(), static_cast<int>(alpha.size()), nullptr);
+    if (!alpha.empty()) png_set_tRNS(png, info, alpha.data(), static_cast<int>(alpha.size()), nullptr);
     png_write_info(png, info);
     std::vector<png_bytep> pointers;
     for (const auto& row : rows) pointers.push_back(const_cast<png_bytep>(row.data()));
@@ -279,8 +272,7 @@ class RenderPng : public testing::Test {
 
   void WriteBytes(const std::string& name, const std::vector<uint8_t>& bytes) {
     std::ofstream(PathOf(name), std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
 
   std::filesystem::path dir_;
@@ -292,19 +284,16 @@ TEST_F(RenderPng, EveryColourTypeBecomesRgbOnBlack) {
   // 1-bit grey, 8 pixels 10110000.
   Write("grey1.png", 8, 1, 1, PNG_COLOR_TYPE_GRAY, {{0xB0}});
   // Palette with a transparent second entry.
-  Write("palette.png", 2, 1, 8, PNG_COLOR_TYPE_PALETTE, {{0, 1}}, PNG_INTERLACE_NONE,
-        {{0, 0, 255}, {0, 255, 0}}, {255, 0});
+  Write("palette.png", 2, 1, 8, PNG_COLOR_TYPE_PALETTE, {{0, 1}}, PNG_INTERLACE_NONE, {{0, 0, 255}, {0, 255, 0}},
+        {255, 0});
   // Interlaced RGBA: opaque red, half-covered white.
-  Write("rgba.png", 2, 1, 8, PNG_COLOR_TYPE_RGB_ALPHA, {{255, 0, 0, 255, 255, 255, 255, 128}},
-        PNG_INTERLACE_ADAM7);
+  Write("rgba.png", 2, 1, 8, PNG_COLOR_TYPE_RGB_ALPHA, {{255, 0, 0, 255, 255, 255, 255, 128}}, PNG_INTERLACE_ADAM7);
   // Grey with alpha, 2 rows.
   Write("greya.png", 1, 2, 8, PNG_COLOR_TYPE_GRAY_ALPHA, {{200, 255}, {200, 0}});
 
   const auto expect = [&](const std::string& name, const std::vector<Rgb>& pixels) {
     const RgbImage image = ReadPng(PathOf(name));
-    ASSERT_EQ(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height),
-              pixels.size())
-        << name;
+    ASSERT_EQ(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height), pixels.size()) << name;
     for (std::size_t i = 0; i < pixels.size(); ++i) {
       const auto x = static_cast<int32_t>(i % static_cast<std::size_t>(image.width));
       const auto y = static_cast<int32_t>(i / static_cast<std::size_t>(image.width));
@@ -330,8 +319,7 @@ TEST_F(RenderPng, WriteThenReadGivesTheSamePixelsAndBytes) {
   EXPECT_EQ(back.rgb, image.rgb);
   std::ifstream a(PathOf("a.png"), std::ios::binary);
   std::ifstream b(PathOf("b.png"), std::ios::binary);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(a), {}),
-            std::string(std::istreambuf_iterator<char>(b), {}));
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(a), {}), std::string(std::istreambuf_iterator<char>(b), {}));
 }
 
 TEST_F(RenderPng, BadPicturesFailWithExitOne) {
@@ -369,8 +357,7 @@ TEST_F(RenderPng, BadPicturesFailWithExitOne) {
 }
 
 // The frame the core draws from a state, with its border.
-std::vector<uint8_t> CoreFrame(const Texture& texture, const MotionState& motion,
-                               PixelFormat format, int32_t width) {
+std::vector<uint8_t> CoreFrame(const Texture& texture, const MotionState& motion, PixelFormat format, int32_t width) {
   const int32_t height = HeightForWidth(width);
   const int32_t bytesPerPixel = BytesPerPixel(format);
   std::vector<uint8_t> pixels(static_cast<std::size_t>(width * height * bytesPerPixel), 0);
@@ -409,8 +396,7 @@ TEST_P(RenderSession, FirstFrameOfA512x256DesktopIsTheCoresDrawing) {
   for (int32_t y = 0; y < 256; ++y) {
     for (int32_t x = 0; x < 512; ++x) {
       desktop.Set(x, y,
-                  {static_cast<uint8_t>(x * 5), static_cast<uint8_t>(y * 3),
-                   static_cast<uint8_t>((x ^ y) & 0xF0)});
+                  {static_cast<uint8_t>(x * 5), static_cast<uint8_t>(y * 3), static_cast<uint8_t>((x ^ y) & 0xF0)});
     }
   }
   Texture texture;
@@ -467,8 +453,7 @@ TEST_P(RenderSession, ReportedStateReproducesEveryFrame) {
     state.Zoom = r.Zoom;
     state.PanRow = r.PanRow;
     state.PanCol = r.PanCol;
-    ASSERT_EQ(SessionFrame(session), CoreFrame(session.TextureUsed(), state, mode.format, 240))
-        << "frame " << i;
+    ASSERT_EQ(SessionFrame(session), CoreFrame(session.TextureUsed(), state, mode.format, 240)) << "frame " << i;
     const FrameRecord t = twin.NextFrame();
     ASSERT_EQ(std::tie(r.Angle, r.Zoom, r.PanRow, r.PanCol, r.WinX, r.WinY),
               std::tie(t.Angle, t.Zoom, t.PanRow, t.PanCol, t.WinX, t.WinY));
@@ -480,12 +465,9 @@ TEST_P(RenderSession, ReportedStateReproducesEveryFrame) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, RenderSession,
-                         testing::Values(Mode{PixelFormat::pf16bit, true},
-                                         Mode{PixelFormat::pf16bit, false},
+                         testing::Values(Mode{PixelFormat::pf16bit, true}, Mode{PixelFormat::pf16bit, false},
                                          Mode{PixelFormat::pf8bit, true}),
-                         [](const testing::TestParamInfo<Mode>& info) {
-                           return ModeName(info.param);
-                         });
+                         [](const testing::TestParamInfo<Mode>& testInfo) { return ModeName(testInfo.param); });
 
 TEST(RenderSessionView, WindowedFrameSitsAtWinXWinYOnBlack) {
   const RgbImage desktop = ScaleNearest(Coordinates(64, 48), 1024, 768);
@@ -498,7 +480,7 @@ TEST(RenderSessionView, WindowedFrameSitsAtWinXWinYOnBlack) {
     r = windowed.NextFrame();
     stretched.NextFrame();
   }
-  EXPECT_EQ(windowed.Path(), TexturePath::Averaging);
+  EXPECT_EQ(windowed.TexturePathUsed(), TexturePath::Averaging);
   const RgbImage frame = windowed.FrameImage();
   EXPECT_EQ(windowed.ScreenImage().rgb, PlaceOnBlack(frame, 1024, 768, r.WinX, r.WinY).rgb);
   // Stretched, the frame's border becomes the screen's edge.
@@ -520,24 +502,20 @@ TEST(RenderSessionView, FullScreenIsTheEnlargersPicture) {
                {240, 1366, 768}, {320, 320, 240},  {560, 800, 600}};
   for (const auto& c : cases) {
     const RgbImage desktop = ScaleNearest(Coordinates(64, 48), c.screenWidth, c.screenHeight);
-    Session session(desktop, {c.screenWidth, c.screenHeight, c.frameWidth, true, true,
-                              PixelFormat::pf16bit, 5});
+    Session session(desktop, {c.screenWidth, c.screenHeight, c.frameWidth, true, true, PixelFormat::pf16bit, 5});
     for (int i = 0; i < 3; ++i) session.NextFrame();
 
     std::vector<uint32_t> expected(static_cast<std::size_t>(c.screenWidth) * c.screenHeight);
-    FrameEnlarger enlarger(c.frameWidth, HeightForWidth(c.frameWidth), c.screenWidth,
-                           c.screenHeight);
-    enlarger.Enlarge(session.Frame(), XrgbView{reinterpret_cast<uint8_t*>(expected.data()),
-                                               c.screenWidth * 4, c.screenWidth, c.screenHeight});
+    FrameEnlarger enlarger(c.frameWidth, HeightForWidth(c.frameWidth), c.screenWidth, c.screenHeight);
+    enlarger.Enlarge(session.Frame(), XrgbView{reinterpret_cast<uint8_t*>(expected.data()), c.screenWidth * 4,
+                                               c.screenWidth, c.screenHeight});
     RgbImage expectedImage(c.screenWidth, c.screenHeight);
     for (int32_t y = 0; y < c.screenHeight; ++y) {
       for (int32_t x = 0; x < c.screenWidth; ++x) {
-        expectedImage.Set(x, y,
-                          RgbFromXrgb(expected[static_cast<std::size_t>(y) * c.screenWidth + x]));
+        expectedImage.Set(x, y, RgbFromXrgb(expected[static_cast<std::size_t>(y) * c.screenWidth + x]));
       }
     }
-    EXPECT_EQ(session.ScreenImage().rgb, expectedImage.rgb)
-        << c.frameWidth << " on " << c.screenWidth;
+    EXPECT_EQ(session.ScreenImage().rgb, expectedImage.rgb) << c.frameWidth << " on " << c.screenWidth;
   }
 }
 
@@ -551,8 +529,8 @@ TEST(RenderSessionView, PaletteFramesShowTheirPaletteColours) {
   const RgbImage screen = session.ScreenImage();
   for (int32_t y = 0; y < 700; ++y) {
     for (int32_t x = 0; x < 1000; ++x) {
-      const uint8_t index = frame.pixels[EnlargedSourceIndex(y, 300, 700) * frame.stride +
-                                         EnlargedSourceIndex(x, 400, 1000)];
+      const uint8_t index =
+          frame.pixels[EnlargedSourceIndex(y, 300, 700) * frame.stride + EnlargedSourceIndex(x, 400, 1000)];
       ASSERT_EQ(screen.At(x, y), DisplayPalette()[index]) << x << "," << y;
     }
   }

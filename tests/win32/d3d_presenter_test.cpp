@@ -63,7 +63,7 @@ std::vector<uint32_t> CpuPicture(const FrameView& frame, int32_t width, int32_t 
       setup.screenHeight = height;
       setup.stretched = false;
       std::vector<uint32_t> whole(picture.size());
-      FramePresenter(setup).Present(
+      ScreenComposer(setup).Compose(
           frame,
           FramePlacement{false, monitor.left + show.placement.left, monitor.top + show.placement.top, frame.width,
                          frame.height},

@@ -143,8 +143,9 @@ TEST_P(OptionsLayoutTest, EveryTextFitsItsControlAtEachDpi) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLanguages, OptionsLayoutTest,
-                         ::testing::Values(texts::Language::Japanese, texts::Language::English), [](const auto& info) {
-                           return info.param == texts::Language::Japanese ? "Japanese" : "English";
+                         ::testing::Values(texts::Language::Japanese, texts::Language::English),
+                         [](const auto& testInfo) {
+                           return testInfo.param == texts::Language::Japanese ? "Japanese" : "English";
                          });
 
 }  // namespace

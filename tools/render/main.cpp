@@ -2,6 +2,7 @@
 // without Windows and writes the frames as PNG files, as the screen shows them
 // or by themselves, with an optional JSON-lines trace of the motion state.
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include <system_error>
 #include <vector>
 
+#include "cpu_features.h"
 #include "render_options.h"
 #include "png_io.h"
 #include "session.h"
@@ -36,11 +38,9 @@ std::string TraceLine(const FrameRecord& r) {
 void MakeOutputDir(const std::string& dir) {
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
-  if (ec)
-    throw ToolError(kExitFailure, "cannot create the directory '" + dir + "': " + ec.message());
+  if (ec) throw ToolError(kExitFailure, "cannot create the directory '" + dir + "': " + ec.message());
   if (!std::filesystem::is_directory(dir, ec)) {
-    throw ToolError(kExitFailure,
-                    "cannot create the directory '" + dir + "': it exists and is not a directory");
+    throw ToolError(kExitFailure, "cannot create the directory '" + dir + "': it exists and is not a directory");
   }
 }
 
@@ -50,10 +50,9 @@ int Run(const RenderOptions& options) {
   setup.screenWidth = options.screenWidth != 0 ? options.screenWidth : picture.width;
   setup.screenHeight = options.screenHeight != 0 ? options.screenHeight : picture.height;
   if (setup.screenWidth > kMaxScreenSide || setup.screenHeight > kMaxScreenSide) {
-    throw ToolError(kExitFailure,
-                    "the picture is " + std::to_string(picture.width) + " x " +
-                        std::to_string(picture.height) + ", larger than a screen can be here (" +
-                        std::to_string(kMaxScreenSide) + "); give a smaller --screen");
+    throw ToolError(kExitFailure, "the picture is " + std::to_string(picture.width) + " x " +
+                                      std::to_string(picture.height) + ", larger than a screen can be here (" +
+                                      std::to_string(kMaxScreenSide) + "); give a smaller --screen");
   }
   setup.frameWidth = options.frameWidth;
   setup.resample = options.resample;
@@ -68,10 +67,9 @@ int Run(const RenderOptions& options) {
     if (!trace) throw ToolError(kExitFailure, "cannot write the trace '" + options.tracePath + "'");
   }
 
-  const RgbImage desktop =
-      picture.width == setup.screenWidth && picture.height == setup.screenHeight
-          ? picture
-          : ScaleNearest(picture, setup.screenWidth, setup.screenHeight);
+  const RgbImage desktop = picture.width == setup.screenWidth && picture.height == setup.screenHeight
+                               ? picture
+                               : ScaleNearest(picture, setup.screenWidth, setup.screenHeight);
   Session session(desktop, setup);
   for (int32_t i = 0; i < options.frames; ++i) {
     const FrameRecord record = session.NextFrame();
@@ -79,8 +77,7 @@ int Run(const RenderOptions& options) {
              options.view == OutputView::FrameSize ? session.FrameImage() : session.ScreenImage());
     if (trace.is_open()) {
       trace << TraceLine(record);
-      if (!trace)
-        throw ToolError(kExitFailure, "cannot write the trace '" + options.tracePath + "'");
+      if (!trace) throw ToolError(kExitFailure, "cannot write the trace '" + options.tracePath + "'");
     }
   }
   trace.close();
@@ -95,6 +92,9 @@ int Run(const RenderOptions& options) {
 
 int main(int argc, char** argv) {
   using namespace rollimar;
+  // The run environment: only the switch to the portable pixel paths.
+  const char* portable = std::getenv("ROLLIMAR_DISABLE_AVX2");
+  if (portable != nullptr && std::string_view(portable) == "1") UseCpuFeatures(kNoCpuFeatures);
   try {
     const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     const RenderOptions options = ParseOptions(args);

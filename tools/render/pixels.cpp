@@ -12,16 +12,14 @@ RgbImage::RgbImage(int32_t w, int32_t h)
     : width(w), height(h), rgb(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3, 0) {}
 
 Rgb RgbImage::At(int32_t x, int32_t y) const {
-  const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                         static_cast<std::size_t>(x)) *
-                        3;
+  const std::size_t i =
+      (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 3;
   return {rgb[i], rgb[i + 1], rgb[i + 2]};
 }
 
 void RgbImage::Set(int32_t x, int32_t y, Rgb colour) {
-  const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                         static_cast<std::size_t>(x)) *
-                        3;
+  const std::size_t i =
+      (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 3;
   rgb[i] = colour.r;
   rgb[i + 1] = colour.g;
   rgb[i + 2] = colour.b;
@@ -58,8 +56,7 @@ Palette MakeDisplayPalette() {
   for (int r = 0; r < 6; ++r) {
     for (int g = 0; g < 6; ++g) {
       for (int b = 0; b < 6; ++b) {
-        p[i++] = {static_cast<uint8_t>(r * 51), static_cast<uint8_t>(g * 51),
-                  static_cast<uint8_t>(b * 51)};
+        p[i++] = {static_cast<uint8_t>(r * 51), static_cast<uint8_t>(g * 51), static_cast<uint8_t>(b * 51)};
       }
     }
   }

@@ -41,8 +41,8 @@ void OnPngWarning(png_structp, png_const_charp) {}
 // Decodes into `pixels` (RGB or RGBA at 8 bits, per `channels`); returns
 // false with the sink filled on a libpng error. No C++ object with a
 // destructor is created inside this function after setjmp.
-bool DecodePng(std::FILE* file, PngErrorSink& sink, std::vector<uint8_t>& pixels,
-               png_uint_32& width, png_uint_32& height, int& channels) {
+bool DecodePng(std::FILE* file, PngErrorSink& sink, std::vector<uint8_t>& pixels, png_uint_32& width,
+               png_uint_32& height, int& channels) {
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &sink, OnPngError, OnPngWarning);
   if (png == nullptr) {
     std::snprintf(sink.message, sizeof sink.message, "out of memory");
@@ -91,9 +91,8 @@ bool EncodePng(std::FILE* file, PngErrorSink& sink, const RgbImage& image) {
     return false;
   }
   png_init_io(png, file);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(image.width),
-               static_cast<png_uint_32>(image.height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
+               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
   const std::size_t rowBytes = static_cast<std::size_t>(image.width) * 3;
   for (int32_t y = 0; y < image.height; ++y) {
@@ -109,16 +108,14 @@ bool EncodePng(std::FILE* file, PngErrorSink& sink, const RgbImage& image) {
 RgbImage ReadPng(const std::string& path) {
   FilePtr file(std::fopen(path.c_str(), "rb"));
   if (!file) {
-    throw ToolError(kExitFailure,
-                    "cannot open the picture '" + path + "': " + std::strerror(errno));
+    throw ToolError(kExitFailure, "cannot open the picture '" + path + "': " + std::strerror(errno));
   }
   // The signature and the size in the leading IHDR chunk, read here so that
   // a picture of no pixels gets its own message rather than libpng's.
   png_byte head[24] = {};
   const std::size_t got = std::fread(head, 1, sizeof head, file.get());
   if (std::ferror(file.get())) {
-    throw ToolError(kExitFailure,
-                    "cannot read the picture '" + path + "': " + std::strerror(errno));
+    throw ToolError(kExitFailure, "cannot read the picture '" + path + "': " + std::strerror(errno));
   }
   if (got < 8 || png_sig_cmp(head, 0, 8) != 0) {
     throw ToolError(kExitFailure, "the picture '" + path + "' is not a PNG file");
@@ -127,8 +124,8 @@ RgbImage ReadPng(const std::string& path) {
     const uint32_t w = png_get_uint_32(head + 16);
     const uint32_t h = png_get_uint_32(head + 20);
     if (w < 1 || h < 1) {
-      throw ToolError(kExitFailure, "the picture '" + path + "' is " + std::to_string(w) + " x " +
-                                        std::to_string(h) + " pixels; it must be at least 1 x 1");
+      throw ToolError(kExitFailure, "the picture '" + path + "' is " + std::to_string(w) + " x " + std::to_string(h) +
+                                        " pixels; it must be at least 1 x 1");
     }
   }
   std::rewind(file.get());

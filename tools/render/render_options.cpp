@@ -1,5 +1,5 @@
 // Parsing of rollimar-render's command line. The option words and the
-// saver's settings follow the core's one grammar (setting_options.h); the
+// saver's settings follow the core's one grammar (command_line.h); the
 // renderer's own numbers are plain decimal, checked strictly: the whole text
 // must be the number and it must be in range.
 #include "render_options.h"
@@ -8,6 +8,7 @@
 #include <optional>
 #include <system_error>
 
+#include "command_line.h"
 #include "setting_options.h"
 #include "settings.h"
 #include "tool_error.h"
@@ -15,9 +16,8 @@
 namespace rollimar {
 namespace {
 
-[[noreturn]] void UsageError(const std::string& message) {
-  throw ToolError(kExitUsage,
-                  message + "\n" + "Try 'rollimar-render --help' for more information.");
+[[noreturn]] void FailUsage(const std::string& message) {
+  throw ToolError(kExitUsage, message + "\n" + "Try 'rollimar-render --help' for more information.");
 }
 
 template <typename T>
@@ -29,13 +29,11 @@ std::optional<T> ParseDecimal(std::string_view text) {
   return value;
 }
 
-int32_t ParseInRange(std::string_view option, std::string_view text, int32_t lowest,
-                     int32_t highest) {
+int32_t ParseInRange(std::string_view option, std::string_view text, int32_t lowest, int32_t highest) {
   const std::optional<int32_t> value = ParseDecimal<int32_t>(text);
   if (!value || *value < lowest || *value > highest) {
-    UsageError("invalid value '" + std::string(text) + "' for " + std::string(option) +
-               ": expected a whole number from " + std::to_string(lowest) + " to " +
-               std::to_string(highest));
+    FailUsage("invalid value '" + std::string(text) + "' for " + std::string(option) +
+              ": expected a whole number from " + std::to_string(lowest) + " to " + std::to_string(highest));
   }
   return *value;
 }
@@ -47,12 +45,66 @@ void ParseScreen(std::string_view text, RenderOptions& options) {
   const std::optional<int32_t> h =
       x == std::string_view::npos ? std::nullopt : ParseDecimal<int32_t>(text.substr(x + 1));
   if (!w || !h || *w < 1 || *h < 1 || *w > kMaxScreenSide || *h > kMaxScreenSide) {
-    UsageError("invalid value '" + std::string(text) +
-               "' for --screen: expected WIDTHxHEIGHT, each from 1 to " +
-               std::to_string(kMaxScreenSide));
+    FailUsage("invalid value '" + std::string(text) + "' for --screen: expected WIDTHxHEIGHT, each from 1 to " +
+              std::to_string(kMaxScreenSide));
   }
   options.screenWidth = *w;
   options.screenHeight = *h;
+}
+
+// The faults of the one grammar, in the renderer's words.
+std::string Describe(const UsageProblem& problem) {
+  const std::string name = "--" + std::string(problem.name);
+  switch (problem.fault) {
+    case UsageFault::NotAnOption:
+    case UsageFault::Unknown: FailUsage("unknown option '" + std::string(problem.argument) + "'");
+    case UsageFault::NeedsValue: FailUsage("option " + name + " needs a value");
+    case UsageFault::TakesNoValue: FailUsage("option " + name + " takes no value");
+    case UsageFault::NotANumber:
+      FailUsage("invalid value '" + std::string(problem.value) + "' for " + name + ": expected a whole number");
+  }
+  FailUsage("unknown option '" + std::string(problem.argument) + "'");
+}
+
+constexpr OwnOption kOwnOptions[] = {
+    {"resample", true}, {"desktop", true}, {"out", true},   {"trace", true},       {"frames", true},
+    {"seed", true},     {"screen", true},  {"depth", true}, {"frame-size", false},
+};
+
+// One of the renderer's own options.
+void TakeOwn(std::string_view name, std::string_view text, SettingOptions& settings, RenderOptions& options,
+             bool& frameSize) {
+  if (name == "resample") {
+    // --resample takes on or off here, as it always has; --no-resample is
+    // the common one.
+    if (text != "on" && text != "off") {
+      FailUsage("invalid value '" + std::string(text) + "' for --resample: expected on or off");
+    }
+    settings.Take(*settings.Find(text == "on" ? "resample" : "no-resample"));
+  } else if (name == "desktop") {
+    options.desktop = text;
+  } else if (name == "out") {
+    options.outDir = text;
+  } else if (name == "trace") {
+    options.tracePath = text;
+  } else if (name == "frames") {
+    options.frames = ParseInRange("--frames", text, 1, kMaxFrames);
+  } else if (name == "seed") {
+    const std::optional<uint32_t> seedValue = ParseDecimal<uint32_t>(text);
+    if (!seedValue) {
+      FailUsage("invalid value '" + std::string(text) + "' for --seed: expected a whole number from 0 to 4294967295");
+    }
+    options.seed = *seedValue;
+  } else if (name == "screen") {
+    ParseScreen(text, options);
+  } else if (name == "depth") {
+    if (text != "16" && text != "8") {
+      FailUsage("invalid value '" + std::string(text) + "' for --depth: expected 16 or 8");
+    }
+    options.format = text == "8" ? PixelFormat::pf8bit : PixelFormat::pf16bit;
+  } else if (name == "frame-size") {
+    frameSize = true;
+  }
 }
 
 }  // namespace
@@ -67,80 +119,20 @@ RenderOptions ParseOptions(std::span<const std::string_view> args) {
       return options;
     }
   }
-  SettingOptions settings({kWidth, kFullScreen, kResample});
   bool frameSize = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::optional<OptionWord> word = SplitOptionWord(args[i]);
-    if (!word) UsageError("unknown option '" + std::string(args[i]) + "'");
-    const std::string name = "--" + std::string(word->name);
-    const auto value = [&]() -> std::string_view {
-      if (word->value) return *word->value;
-      if (i + 1 >= args.size()) UsageError("option " + name + " needs a value");
-      return args[++i];
-    };
-    const auto flag = [&] {
-      if (word->value) UsageError("option " + name + " takes no value");
-    };
-
-    // --resample takes on or off here, as it always has; --no-resample and
-    // the other settings' options are the common ones.
-    if (name == "--resample") {
-      const std::string_view text = value();
-      if (text != "on" && text != "off") {
-        UsageError("invalid value '" + std::string(text) + "' for --resample: expected on or off");
-      }
-      settings.Take(*settings.Find(text == "on" ? "resample" : "no-resample"));
-    } else if (const SettingOption* setting = settings.Find(word->name)) {
-      if (setting->TakesNumber()) {
-        try {
-          settings.Take(*setting, value());
-        } catch (const SettingValueError& error) {
-          UsageError("invalid value '" + error.Value() + "' for " + error.Option() +
-                     ": expected a whole number");
-        }
-      } else {
-        flag();
-        settings.Take(*setting);
-      }
-    } else if (name == "--desktop") {
-      options.desktop = value();
-    } else if (name == "--out") {
-      options.outDir = value();
-    } else if (name == "--trace") {
-      options.tracePath = value();
-    } else if (name == "--frames") {
-      options.frames = ParseInRange(name, value(), 1, kMaxFrames);
-    } else if (name == "--seed") {
-      const std::string_view text = value();
-      const std::optional<uint32_t> seedValue = ParseDecimal<uint32_t>(text);
-      if (!seedValue) {
-        UsageError("invalid value '" + std::string(text) +
-                   "' for --seed: expected a whole number from 0 to 4294967295");
-      }
-      options.seed = *seedValue;
-    } else if (name == "--screen") {
-      ParseScreen(value(), options);
-    } else if (name == "--depth") {
-      const std::string_view text = value();
-      if (text != "16" && text != "8") {
-        UsageError("invalid value '" + std::string(text) + "' for --depth: expected 16 or 8");
-      }
-      options.format = text == "8" ? PixelFormat::pf8bit : PixelFormat::pf16bit;
-    } else if (name == "--frame-size") {
-      flag();
-      frameSize = true;
-    } else {
-      UsageError("unknown option '" + std::string(args[i]) + "'");
-    }
-  }
-  if (options.desktop.empty()) UsageError("missing --desktop PICTURE.png");
-  if (options.outDir.empty()) UsageError("missing --out DIRECTORY");
-  const TSaverSettings saver = settings.Result(options.notes);
-  options.frameWidth = saver.Width;
-  options.resample = saver.Resample;
-  options.view = frameSize          ? OutputView::FrameSize
-                 : saver.FullScreen ? OutputView::FullScreen
-                                    : OutputView::Windowed;
+  const CommandLine line({kWidth, kFullScreen, kResample}, kOwnOptions, Describe);
+  const ParsedCommandLine parsed =
+      line.Parse(args, [&](std::string_view name, std::string_view value, SettingOptions& settings) {
+        TakeOwn(name, value, settings, options, frameSize);
+      });
+  if (options.desktop.empty()) FailUsage("missing --desktop PICTURE.png");
+  if (options.outDir.empty()) FailUsage("missing --out DIRECTORY");
+  options.notes = parsed.notes;
+  options.frameWidth = parsed.settings.Width;
+  options.resample = parsed.settings.Resample;
+  options.view = frameSize                    ? OutputView::FrameSize
+                 : parsed.settings.FullScreen ? OutputView::FullScreen
+                                              : OutputView::Windowed;
   return options;
 }
 

@@ -22,9 +22,7 @@ TSaverSettings SettingsOf(const SessionSetup& setup) {
 
 Session::Session(const RgbImage& desktop, const SessionSetup& setup)
     : run_(SettingsOf(setup),
-           RunScreen{setup.screenWidth, setup.screenHeight, setup.screenWidth, setup.screenHeight,
-                     false},
-           setup.seed) {
+           RunScreen{setup.screenWidth, setup.screenHeight, setup.screenWidth, setup.screenHeight, false}, setup.seed) {
   // The snapshot lives only for the texture build, like the saver's copy of
   // the screen.
   SnapshotView snapshot;
@@ -44,7 +42,7 @@ Session::Session(const RgbImage& desktop, const SessionSetup& setup)
 
   run_.SetUp(snapshot);
 
-  screenPresenter_.emplace(run_.Presentation(ScreenFormat::Xrgb8888, DisplayXrgbPalette()));
+  screenComposer_.emplace(run_.Presentation(ScreenFormat::Xrgb8888, DisplayXrgbPalette()));
 }
 
 FrameRecord Session::NextFrame() {
@@ -64,19 +62,19 @@ FrameRecord Session::NextFrame() {
 
 ScreenView Session::Screen(int32_t width, int32_t height) {
   screen_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
-  return ScreenView{reinterpret_cast<uint8_t*>(screen_.data()), std::ptrdiff_t{width} * 4, width,
-                    height, ScreenFormat::Xrgb8888};
+  return ScreenView{reinterpret_cast<uint8_t*>(screen_.data()), std::ptrdiff_t{width} * 4, width, height,
+                    ScreenFormat::Xrgb8888};
 }
 
 RgbImage Session::FrameImage() {
   const ScreenView view = Screen(run_.FrameWidth(), run_.FrameHeight());
-  ConvertFrame(screenPresenter_->Setup(), run_.Frame(), view);
+  ConvertFrame(screenComposer_->Setup(), run_.Frame(), view);
   return FromXrgbPixels(view);
 }
 
 RgbImage Session::ScreenImage() {
   const ScreenView view = Screen(run_.Screen().windowWidth, run_.Screen().windowHeight);
-  screenPresenter_->Present(run_.Frame(), run_.Placement(), view);
+  screenComposer_->Compose(run_.Frame(), run_.Placement(), view);
   return FromXrgbPixels(view);
 }
 

@@ -45,7 +45,7 @@ class Session {
   // Draws the next frame and tells what it was drawn with and where it goes.
   FrameRecord NextFrame();
 
-  TexturePath Path() const { return run_.Path(); }
+  TexturePath TexturePathUsed() const { return run_.TexturePathUsed(); }
   const Texture& TextureUsed() const { return run_.TextureUsed(); }
   FrameView Frame() const { return run_.Frame(); }
 
@@ -60,7 +60,7 @@ class Session {
 
   SaverRun run_;
   int32_t framesDrawn_ = 0;
-  std::optional<FramePresenter> screenPresenter_;
+  std::optional<ScreenComposer> screenComposer_;
   std::vector<uint32_t> screen_;
 };
 

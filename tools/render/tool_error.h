@@ -12,8 +12,7 @@ inline constexpr int kExitUsage = 2;
 
 class ToolError : public std::runtime_error {
  public:
-  ToolError(int exitCode, const std::string& message)
-      : std::runtime_error(message), exitCode_(exitCode) {}
+  ToolError(int exitCode, const std::string& message) : std::runtime_error(message), exitCode_(exitCode) {}
   int ExitCode() const { return exitCode_; }
 
  private:

@@ -20,7 +20,8 @@
 #include "handles.h"
 #include "pixel_format.h"
 #include "presentation.h"
-#include "presenter_trial.h"
+#include "road_trial.h"
+#include "run_environment.h"
 
 namespace rollimar {
 

@@ -10,33 +10,16 @@
 
 namespace rollimar {
 
-enum class PresentPath {
+enum class Road {
   Own,        // GDI; our own enlarging on X11
   Delegated,  // Direct3D; the X server's RENDER
 };
 
-enum class PresenterChoice { Auto, Own, Delegated };
+enum class RoadChoice { Auto, Own, Delegated };
 
-// The value of ROLLIMAR_PRESENTER for the Windows saver: "gdi", "direct3d"
-// or "auto", in any case; anything else (or no value: nullptr) is Auto.
-PresenterChoice ParseWindowsPresenter(const char* value);
-// The same for rollimar: "client", "server" or "auto".
-PresenterChoice ParseX11Presenter(const char* value);
-
-// A failure the tests make the delegated path report, as the value of
-// ROLLIMAR_PRESENTER_FAILURE: "create" fails its set-up, "present:N" its
-// Nth present (counted from 1) as a removed device would. Anything else
-// injects nothing.
-struct InjectedFailure {
-  bool atCreation = false;
-  uint32_t atPresent = 0;  // 0: none
-};
-InjectedFailure ParseInjectedFailure(const char* value);
-
-// The tests' switch for comparing the paths, ROLLIMAR_STILL_AFTER=N: the run
-// takes a fixed seed and its picture stands still after N frames (N from
-// 1), so every path shows the same frame. Anything else: 0, a normal run.
-uint32_t ParseStillAfter(const char* value);
+// A shell's word for a road, as its run environment gives it: `own` or
+// `delegated` in any case; anything else (or no value: nullptr) is Auto.
+RoadChoice RoadChoiceFrom(const char* value, std::string_view own, std::string_view delegated);
 
 struct TrialConditions {
   // The delegated path could be set up.
@@ -47,15 +30,23 @@ struct TrialConditions {
   bool remoteSession = false;
 };
 
+// Each road is measured until its cost reaches this many resolutions of the
+// cost clock, so two readings each a resolution off cannot turn a choice
+// more than 10 % worse than the other.
+inline constexpr uint32_t kTrialResolutions = 20;
+
 // Frame counts and the cost clock's resolution, in the caller's cost units
-// (100 ns for GetProcessTimes, which moves in whole scheduler ticks).
+// (100 ns for GetProcessTimes, which moves in whole scheduler ticks). The
+// defaults are the plan every shell uses: a short warm-up, since the first
+// frames of a road (a device, a swap chain, the first presents) are left
+// out of its measure, and on a road that loses every frame costs the
+// machine several of the other's.
 struct TrialPlan {
   // At least one: the first frame's reading starts the measurement.
-  uint32_t warmUpFrames = 10;
-  // Each path is measured for at least this many frames and until its cost
-  // reaches 20 resolutions, so two readings each a resolution off cannot
-  // turn a choice more than 10 % worse than the other; but for no more
-  // than maximumFrames.
+  uint32_t warmUpFrames = 5;
+  // Each road is measured for at least this many frames and until its cost
+  // reaches kTrialResolutions resolutions; but for no more than
+  // maximumFrames.
   uint32_t measuredFrames = 40;
   uint32_t maximumFrames = 400;
   uint64_t costResolution = 0;
@@ -73,15 +64,15 @@ enum class TrialOutcome {
 // frames on the delegated path, its measured frames, then the cheaper one
 // per frame (the own one on a tie). The delegated measurement ends early,
 // on the own path, as soon as its cost so far already decides that way.
-class PresenterTrial {
+class RoadTrial {
  public:
-  PresenterTrial(PresenterChoice choice, const TrialConditions& conditions, const TrialPlan& plan = {});
+  RoadTrial(RoadChoice choice, const TrialConditions& conditions, const TrialPlan& plan = {});
 
   // The path for the next frame.
-  PresentPath Path() const noexcept { return path_; }
+  Road Next() const noexcept { return path_; }
   TrialOutcome Outcome() const noexcept { return outcome_; }
 
-  // One frame was presented on Path(); `cost` is the process's cost so far
+  // One frame was presented on Next(); `cost` is the process's cost so far
   // (cumulative: CPU time, with the X server's share on X11).
   void FrameShown(uint64_t cost);
   // The delegated path failed: the own path from the next frame on.
@@ -101,10 +92,10 @@ class PresenterTrial {
 
   bool MeasureComplete(const Measure& measure) const noexcept;
   bool DelegatedAlreadyLost() const noexcept;
-  void Decide(PresentPath path);
+  void Decide(Road path);
 
   TrialPlan plan_;
-  PresentPath path_ = PresentPath::Own;
+  Road path_ = Road::Own;
   TrialOutcome outcome_ = TrialOutcome::Running;
   Phase phase_ = Phase::Done;
   uint32_t phaseFrames_ = 0;
