@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "presentation.h"
-#include "saver_run.h"
+#include "geometry.h"
+#include "run_screen.h"
 
 namespace rollimar {
 

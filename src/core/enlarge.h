@@ -47,10 +47,10 @@ class FrameEnlarger {
 
   // Enlarges a frame of the planned size (pf16bit, or pf8bit where a palette
   // was given) over a screen buffer of the planned size, writing every screen
-  // pixel once: through the AVX2 path
-  // where UseAvx2() holds, else through the portable one. Each frame row is
-  // converted once, and each stretch of its enlarged row is worked out once
-  // and stored to all the screen rows that show that frame row.
+  // pixel once: through the AVX2 path where UseAvx2() holds, else through the
+  // portable one. Each frame row is converted once, and each stretch of its
+  // enlarged row is worked out once and stored to all the screen rows that
+  // show that frame row.
   void Enlarge(const FrameView& frame, const XrgbView& screen);
 
   // The portable path, on any CPU; the AVX2 path gives exactly its pixels.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "enlarge.h"
+#include "geometry.h"
 #include "pixel_format.h"
 
 namespace rollimar {
@@ -49,18 +50,6 @@ struct FramePlacement {
   int32_t width = 0;  // the window's size when stretched, else the frame's
   int32_t height = 0;
 };
-
-// A rectangle of window pixels, in the window's client coordinates.
-struct PixelRect {
-  int32_t left = 0;
-  int32_t top = 0;
-  int32_t width = 0;
-  int32_t height = 0;
-  bool operator==(const PixelRect&) const = default;
-};
-
-// One monitor's rectangle of the window.
-using MonitorRect = PixelRect;
 
 // The parts of `area` that `cut` does not cover: at most four rectangles
 // (the rows above and below `cut`, then the pieces left and right of it in

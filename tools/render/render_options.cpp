@@ -75,8 +75,8 @@ constexpr OwnOption kOwnOptions[] = {
 void TakeOwn(std::string_view name, std::string_view text, SettingOptions& settings, RenderOptions& options,
              bool& frameSize) {
   if (name == "resample") {
-    // --resample takes on or off here, as it always has; --no-resample is
-    // the common one.
+    // The renderer's --resample takes on or off; --no-resample is the
+    // settings' common switch.
     if (text != "on" && text != "off") {
       FailUsage("invalid value '" + std::string(text) + "' for --resample: expected on or off");
     }
