@@ -1,5 +1,5 @@
-// Every user-visible text of the program, in one place, as UTF-8: the names
-// that are the same in every language, and one table per language (Japanese
+// Every user-visible text of the program, in one place, as UTF-8: the title
+// that is the same in every language, and one table per language (Japanese
 // and English) of the texts the user reads. The Windows shell chooses the
 // language once at start and converts the texts to UTF-16 for the wide API
 // functions, so they show correctly whatever the system code page is.
@@ -13,14 +13,6 @@
 namespace rollimar::texts {
 
 inline constexpr std::string_view kAppTitle = "ROLLIMAR Saver";
-inline constexpr std::string_view kMutexName = "ROLLIMAR Saver";
-
-// Settings store.
-inline constexpr std::string_view kFolderKey = "Software\\tolm";
-inline constexpr std::string_view kSectionKey = "ROLLIMAR Saver";
-
-// The wait notice's window title; it has no caption bar, nobody reads it.
-inline constexpr std::string_view kWaitCaption = "FormWait";
 
 enum class Language { Japanese, English };
 

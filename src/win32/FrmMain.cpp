@@ -172,7 +172,7 @@ LRESULT TROLLIMARSaver::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam
     case WM_XBUTTONDOWN: return OnButtonDown(message, wParam, lParam);
     case WM_ACTIVATE:
       if (LOWORD(wParam) == WA_INACTIVE && !IsOwnWindow(reinterpret_cast<HWND>(lParam))) OnForegroundLost();
-      if (LOWORD(wParam) != WA_INACTIVE) foregroundLost_ = false;
+      if (LOWORD(wParam) != WA_INACTIVE && state_ == WindowState::Leaving) state_ = WindowState::Showing;
       return ::DefWindowProcW(Handle(), message, wParam, lParam);
     case WM_POWERBROADCAST:
       if (displayPower_ && displayPower_->OnPowerBroadcast(wParam, lParam)) return TRUE;
@@ -190,6 +190,14 @@ LRESULT TROLLIMARSaver::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam
   }
 }
 
+// The stored state, with the display's power state over a showing or a
+// leaving one.
+WindowState TROLLIMARSaver::State() const noexcept {
+  const bool drawing = state_ == WindowState::Showing || state_ == WindowState::Leaving;
+  if (drawing && displayPower_ && displayPower_->DisplayOff()) return WindowState::DisplayOff;
+  return state_;
+}
+
 void TROLLIMARSaver::IdleFrame() {
   // Our window destroyed from outside, or a host that went away without
   // destroying it first: no frame to draw any more.
@@ -200,23 +208,20 @@ void TROLLIMARSaver::IdleFrame() {
   waitNotice_.reset();
   // A window put in front of us during the grace ends the saver once the
   // grace is over, unless the saver has been activated again since.
-  if (foregroundLost_ && !InMouseGrace(::timeGetTime(), startTick_)) {
+  if (state_ == WindowState::Leaving && !InMouseGrace(::timeGetTime(), startTick_)) {
     app_.Terminate();
     return;
   }
   // Display changes the system did not announce.
   if (!Previewing() && ::timeGetTime() - displaysCheckedTick_ >= kDisplayCheckMs && !FollowDisplays(false)) return;
-  if (noMonitor_) {
-    WaitForMonitor();
-    return;
-  }
-  // Nothing is drawn or shown while the display is off: the loop sleeps
-  // until a message comes, the display coming back being one. The first
-  // frame after it is a whole period late or more, and so starts a new
-  // schedule.
-  if (displayPower_ && displayPower_->DisplayOff()) {
-    ::WaitMessage();
-    return;
+  switch (State()) {
+    case WindowState::NoMonitor: WaitForMonitor(); return;
+    // Nothing is drawn or shown while the display is off: the loop sleeps
+    // until a message comes, the display coming back being one. The first
+    // frame after it is a whole period late or more, and so starts a new
+    // schedule.
+    case WindowState::DisplayOff: ::WaitMessage(); return;
+    default: break;
   }
   const uint32_t frameStart = ::timeGetTime();
   schedule_->BeginFrame(PerformanceCount(), frameStart);
@@ -233,14 +238,14 @@ void TROLLIMARSaver::IdleFrame() {
 }
 
 bool TROLLIMARSaver::FollowDisplays(bool announced) {
-  if (layingOut_ || !output_) return true;
+  if (state_ == WindowState::LayingOut || !output_) return true;
   const DisplayLayout displays = MeasureDisplays();
   displaysCheckedTick_ = ::timeGetTime();
   RECT now{};
   ::GetWindowRect(Handle(), &now);
   const bool inPlace = ::EqualRect(&now, &windowRect_) != FALSE;
   // With no monitor on, the system may have moved the window anywhere.
-  if (!announced && displays == displays_ && (inPlace || noMonitor_)) return true;
+  if (!announced && displays == displays_ && (inPlace || state_ == WindowState::NoMonitor)) return true;
   return LayWindowOver(displays);
 }
 
@@ -254,22 +259,24 @@ bool TROLLIMARSaver::LayWindowOver(const DisplayLayout& displays) {
   const bool newDisplays = !(displays == displays_);
   displays_ = displays;
   SaverLayout layout = LayOverDisplays(displays);
+  // Another window in front still ends the saver after the grace, whatever
+  // the displays do.
+  const bool leaving = state_ == WindowState::Leaving;
   if (layout.fit == LayoutFit::NoMonitor) {
-    noMonitor_ = true;
+    if (!leaving) state_ = WindowState::NoMonitor;
     return true;
   }
   const RECT rect = RectOf(layout.window);
-  layingOut_ = true;
+  state_ = WindowState::LayingOut;
   const bool placed = layout.fit == LayoutFit::Covered &&
                       ::SetWindowPos(Handle(), HWND_TOPMOST, rect.left, rect.top, layout.window.width,
                                      layout.window.height, SWP_NOACTIVATE) != FALSE;
-  layingOut_ = false;
+  state_ = leaving ? WindowState::Leaving : WindowState::Showing;
   if (!placed) {
     app_.Terminate();
     return false;
   }
   windowRect_ = rect;
-  noMonitor_ = false;
   run_->TakeScreen(layout.screen);
   // The presentation planned again for the new monitors and depth; the road
   // to the screen is chosen again too, since its cost follows the size.
@@ -358,7 +365,7 @@ LRESULT TROLLIMARSaver::OnButtonDown(UINT message, WPARAM wParam, LPARAM lParam)
 // Our own windows (an error box) do not count.
 void TROLLIMARSaver::OnForegroundLost() {
   if (Previewing()) return;
-  foregroundLost_ = true;
+  state_ = WindowState::Leaving;
   if (!InMouseGrace(::timeGetTime(), startTick_)) app_.Terminate();
 }
 
@@ -372,7 +379,8 @@ bool TROLLIMARSaver::IsOwnWindow(HWND window) {
 // is nothing to show.
 LRESULT TROLLIMARSaver::OnPaint() {
   const PaintDc paint(Handle());
-  if (framesShown_ > 0 && !noMonitor_ && !(displayPower_ && displayPower_->DisplayOff())) {
+  const WindowState state = State();
+  if (framesShown_ > 0 && state != WindowState::NoMonitor && state != WindowState::DisplayOff) {
     output_->Repaint(*frameBitmap_, *run_);
   }
   return 0;

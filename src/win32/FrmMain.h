@@ -24,6 +24,24 @@
 
 namespace rollimar {
 
+// What the saver window does now; the frame step and the paint handler ask
+// TROLLIMARSaver::State().
+enum class WindowState {
+  // A frame every step; a paint shows the last one again.
+  Showing,
+  // Another program's window came to the front during the grace: frames go
+  // on until the grace is over, then the saver ends, unless its window has
+  // been activated again.
+  Leaving,
+  // Being laid over changed displays, whose moves can announce a change
+  // again; that one waits for the next look at the displays.
+  LayingOut,
+  // The only output is off: nothing is drawn until a monitor comes back.
+  NoMonitor,
+  // The display's power is off: nothing is drawn until it comes back.
+  DisplayOff,
+};
+
 class TROLLIMARSaver : public BaseWindow<TROLLIMARSaver> {
  public:
   // previewParent: the host's preview window, or null for the saver.
@@ -42,6 +60,7 @@ class TROLLIMARSaver : public BaseWindow<TROLLIMARSaver> {
 
  private:
   bool Previewing() const noexcept { return previewParent_ != nullptr; }
+  WindowState State() const noexcept;
 
   // False when the displays give the saver no place: it ends at once.
   bool FormCreate();
@@ -81,14 +100,13 @@ class TROLLIMARSaver : public BaseWindow<TROLLIMARSaver> {
   std::optional<SaverRun> run_;
   int screenBitsPerPixel_ = 0;
   std::optional<FrameOutput> output_;
-  // The tests' ROLLIMAR_STILL_AFTER: frames drawn before the picture stands
-  // still; 0 for a normal run.
+  // How the run shows its frames: the road to force, a failure to inject,
+  // the frame after which the picture stands still (0: never).
   RunEnvironment environment_;
   UniqueFont figureFont_;
   // The start of the grace for the mouse and for another window in front:
-  // the set-up's end, or the last time the
-  // window was laid over changed displays (the server may move the pointer
-  // then).
+  // the set-up's end, or the last time the window was laid over changed
+  // displays (the server may move the pointer then).
   uint32_t startTick_ = 0;
   uint64_t framesShown_ = 0;
   // On the performance counter, with the millisecond tick for its wrap.
@@ -100,17 +118,10 @@ class TROLLIMARSaver : public BaseWindow<TROLLIMARSaver> {
   // last looked at: the system need not announce a change (Wine does not).
   DisplayLayout displays_;
   uint32_t displaysCheckedTick_ = 0;
-  // The only output is off: nothing is drawn until a monitor comes back.
-  bool noMonitor_ = false;
-  // Set while the window is being laid out, whose moves can announce a
-  // change again.
-  bool layingOut_ = false;
+  WindowState state_ = WindowState::Showing;
   // Screen position of the last mouse message; one at the same place is
   // not a movement.
   POINT lastCursor_{};
-  // Another program's window was activated over ours and ours has not been
-  // activated again since.
-  bool foregroundLost_ = false;
   // The saver's watch on the display's power state; none in the preview.
   std::optional<DisplayPowerWatch> displayPower_;
 };

@@ -11,7 +11,9 @@
 #include <string_view>
 #include <utility>
 
+#include "dpi_fonts.h"
 #include "registry_store.h"
+#include "system_error.h"
 #include "texts.h"
 #include "unicode.h"
 
@@ -101,56 +103,62 @@ TFormOption::~TFormOption() {
   if (Handle() != nullptr) ::DestroyWindow(Handle());
 }
 
+// Creation order is the tab order: the bars, the check boxes, OK, Cancel.
+// Each caption label comes right before its bar, so that its accelerator
+// moves the focus to that bar. BS_NOTIFY: the buttons report their focus, so
+// that the one with the focus can be made the default (see
+// MakeDefaultButton).
+std::span<const TFormOption::ControlRow> TFormOption::ControlTable() {
+  using T = texts::TextTable;
+  constexpr DWORD kLabel = SS_LEFT;
+  constexpr DWORD kValue = SS_CENTER | SS_NOPREFIX;
+  constexpr DWORD kBar = TBS_HORZ | TBS_BOTTOM | TBS_AUTOTICKS | TBS_FIXEDLENGTH | WS_TABSTOP;
+  constexpr DWORD kCheckBox = BS_AUTOCHECKBOX | WS_TABSTOP;
+  constexpr DWORD kOk = BS_DEFPUSHBUTTON | BS_NOTIFY | WS_TABSTOP | WS_GROUP;
+  constexpr DWORD kCancel = BS_PUSHBUTTON | BS_NOTIFY | WS_TABSTOP;
+  static const ControlRow rows[] = {
+      {&TFormOption::GOption, WC_BUTTONW, &T::optionGroup, BS_GROUPBOX | WS_GROUP, kGOption, kGroupPlace, Fit::kStretch,
+       nullptr},
+      {&TFormOption::LWidth, WC_STATICW, &T::optionWidthLabel, kLabel, kLWidth, InGroup(8, 32, 55, 12), Fit::kCaption,
+       nullptr},
+      {&TFormOption::TBWidth, TRACKBAR_CLASSW, nullptr, kBar, kTBWidth, InGroup(80, 24, 161, 21), Fit::kAfterLabels,
+       &kStoredValues[kWidth]},
+      {&TFormOption::LWidthInspect, WC_STATICW, nullptr, kValue, kLWidthInspect, InGroup(88, 48, 145, 12),
+       Fit::kAfterLabels, nullptr},
+      {&TFormOption::LFPS, WC_STATICW, &T::optionFpsLabel, kLabel, kLFPS, InGroup(8, 80, 65, 12), Fit::kCaption,
+       nullptr},
+      {&TFormOption::TBFPS, TRACKBAR_CLASSW, nullptr, kBar, kTBFPS, InGroup(80, 72, 161, 21), Fit::kAfterLabels,
+       &kStoredValues[kFPS]},
+      {&TFormOption::LFPSInspect, WC_STATICW, nullptr, kValue, kLFPSInspect, InGroup(88, 96, 145, 12),
+       Fit::kAfterLabels, nullptr},
+      {&TFormOption::CFullScreen, WC_BUTTONW, &T::optionFullScreen, kCheckBox, kCFullScreen, InGroup(8, 120, 233, 17),
+       Fit::kCheckBox, nullptr},
+      {&TFormOption::CShowFPS, WC_BUTTONW, &T::optionShowFps, kCheckBox, kCShowFPS, InGroup(8, 140, 233, 17),
+       Fit::kCheckBox, nullptr},
+      {&TFormOption::CResample, WC_BUTTONW, &T::optionResample, kCheckBox, kCResample, InGroup(8, 160, 233, 17),
+       Fit::kCheckBox, nullptr},
+      {&TFormOption::CStopSampleMode, WC_BUTTONW, &T::optionStopSample, kCheckBox, kCStopSampleMode,
+       InGroup(8, 180, 233, 17), Fit::kCheckBox, nullptr},
+      {&TFormOption::BOk, WC_BUTTONW, &T::optionOk, kOk, IDOK, Place(102, 224, 75, 25), Fit::kRightEdge, nullptr},
+      {&TFormOption::BCancel, WC_BUTTONW, &T::optionCancel, kCancel, IDCANCEL, Place(182, 224, 75, 25), Fit::kRightEdge,
+       nullptr},
+  };
+  return rows;
+}
+
 void TFormOption::Create() {
   INITCOMMONCONTROLSEX classes{sizeof classes, ICC_BAR_CLASSES};
   ::InitCommonControlsEx(&classes);
   RegisterWindowClass(kClassName, ::GetSysColorBrush(COLOR_BTNFACE));
-  const texts::TextTable& captions = texts::Texts();
-  const std::wstring caption = ToWide(captions.optionCaption);
+  const std::wstring caption = ToWide(texts::Texts().optionCaption);
   // Owned by the hidden application window, so it gets no taskbar button.
   CreateWindowOf(kClassName, caption.c_str(), kFormExStyle, kFormStyle, Place(0, 0, kClientWidth, kClientHeight),
                  app_.Handle());
-
-  // Creation order is the tab order: the bars, the check boxes, OK, Cancel.
-  // Each caption label comes right before its bar, so that its accelerator
-  // moves the focus to that bar.
-  GOption = AddControl(WC_BUTTONW, ToWide(captions.optionGroup).c_str(), BS_GROUPBOX | WS_GROUP, kGOption, kGroupPlace,
-                       Fit::kStretch);
-  LWidth = AddControl(WC_STATICW, ToWide(captions.optionWidthLabel).c_str(), SS_LEFT, kLWidth, InGroup(8, 32, 55, 12),
-                      Fit::kCaption);
-  TBWidth = AddTrackBar(kTBWidth, InGroup(80, 24, 161, 21));
-  LWidthInspect =
-      AddControl(WC_STATICW, L"", SS_CENTER | SS_NOPREFIX, kLWidthInspect, InGroup(88, 48, 145, 12), Fit::kAfterLabels);
-  LFPS = AddControl(WC_STATICW, ToWide(captions.optionFpsLabel).c_str(), SS_LEFT, kLFPS, InGroup(8, 80, 65, 12),
-                    Fit::kCaption);
-  TBFPS = AddTrackBar(kTBFPS, InGroup(80, 72, 161, 21));
-  LFPSInspect =
-      AddControl(WC_STATICW, L"", SS_CENTER | SS_NOPREFIX, kLFPSInspect, InGroup(88, 96, 145, 12), Fit::kAfterLabels);
-  constexpr DWORD kCheckBox = BS_AUTOCHECKBOX | WS_TABSTOP;
-  CFullScreen = AddControl(WC_BUTTONW, ToWide(captions.optionFullScreen).c_str(), kCheckBox, kCFullScreen,
-                           InGroup(8, 120, 233, 17), Fit::kCheckBox);
-  CShowFPS = AddControl(WC_BUTTONW, ToWide(captions.optionShowFps).c_str(), kCheckBox, kCShowFPS,
-                        InGroup(8, 140, 233, 17), Fit::kCheckBox);
-  CResample = AddControl(WC_BUTTONW, ToWide(captions.optionResample).c_str(), kCheckBox, kCResample,
-                         InGroup(8, 160, 233, 17), Fit::kCheckBox);
-  CStopSampleMode = AddControl(WC_BUTTONW, ToWide(captions.optionStopSample).c_str(), kCheckBox, kCStopSampleMode,
-                               InGroup(8, 180, 233, 17), Fit::kCheckBox);
-  // BS_NOTIFY: the buttons report their focus, so that the one with the
-  // focus can be made the default (see MakeDefaultButton).
-  BOk = AddControl(WC_BUTTONW, ToWide(captions.optionOk).c_str(), BS_DEFPUSHBUTTON | BS_NOTIFY | WS_TABSTOP | WS_GROUP,
-                   IDOK, Place(102, 224, 75, 25), Fit::kRightEdge);
-  BCancel = AddControl(WC_BUTTONW, ToWide(captions.optionCancel).c_str(), BS_PUSHBUTTON | BS_NOTIFY | WS_TABSTOP,
-                       IDCANCEL, Place(182, 224, 75, 25), Fit::kRightEdge);
-
+  CreateControls();
   const int dpi = WindowDpi(Handle());
   font_ = CreateFormFont(dpi);
   Layout(dpi);
-  RECT bounds{};
-  ::GetWindowRect(Handle(), &bounds);
-  const int width = bounds.right - bounds.left;
-  const int height = bounds.bottom - bounds.top;
-  ::SetWindowPos(Handle(), nullptr, (::GetSystemMetrics(SM_CXSCREEN) - width) / 2,
-                 (::GetSystemMetrics(SM_CYSCREEN) - height) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  CentreOnScreen();
 
   // The creation handler's errors end in the error box, as every handler's
   // do; the dialog then opens with its controls as built.
@@ -166,22 +174,36 @@ void TFormOption::Create() {
   ::SetFocus(TBWidth);
 }
 
-HWND TFormOption::AddControl(const wchar_t* className, const wchar_t* caption, DWORD style, int id, RECT place,
-                             Fit fit) {
+void TFormOption::CreateControls() {
+  const texts::TextTable& captions = texts::Texts();
+  for (const ControlRow& row : ControlTable()) {
+    const std::wstring caption = row.caption != nullptr ? ToWide(captions.*row.caption) : std::wstring();
+    this->*row.handle = row.setting != nullptr ? AddTrackBar(row, *row.setting) : AddControl(row, caption.c_str());
+  }
+}
+
+void TFormOption::CentreOnScreen() {
+  RECT bounds{};
+  ::GetWindowRect(Handle(), &bounds);
+  const int width = bounds.right - bounds.left;
+  const int height = bounds.bottom - bounds.top;
+  ::SetWindowPos(Handle(), nullptr, (::GetSystemMetrics(SM_CXSCREEN) - width) / 2,
+                 (::GetSystemMetrics(SM_CYSCREEN) - height) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+HWND TFormOption::AddControl(const ControlRow& row, const wchar_t* caption) {
   HWND control =
-      ::CreateWindowExW(0, className, caption, WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, Handle(),
-                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), ::GetModuleHandleW(nullptr), nullptr);
+      ::CreateWindowExW(0, row.className, caption, WS_CHILD | WS_VISIBLE | row.style, 0, 0, 0, 0, Handle(),
+                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(row.id)), ::GetModuleHandleW(nullptr), nullptr);
   if (control == nullptr) ThrowLastError();
-  const bool holdsText = fit == Fit::kCheckBox || std::wstring_view(className) == WC_STATICW;
-  controls_.push_back({control, place, fit, holdsText});
+  const bool holdsText = row.fit == Fit::kCheckBox || std::wstring_view(row.className) == WC_STATICW;
+  controls_.push_back({control, row.place, row.fit, holdsText});
   return control;
 }
 
-HWND TFormOption::AddTrackBar(int id, RECT place) {
-  const StoredValue& range = kStoredValues[id == kTBWidth ? kWidth : kFPS];
-  HWND bar = AddControl(TRACKBAR_CLASSW, L"", TBS_HORZ | TBS_BOTTOM | TBS_AUTOTICKS | TBS_FIXEDLENGTH | WS_TABSTOP, id,
-                        place, Fit::kAfterLabels);
-  ::SendMessageW(bar, TBM_SETRANGE, FALSE, MAKELPARAM(0, range.MaxPosition()));
+HWND TFormOption::AddTrackBar(const ControlRow& row, const StoredValue& setting) {
+  HWND bar = AddControl(row, L"");
+  ::SendMessageW(bar, TBM_SETRANGE, FALSE, MAKELPARAM(0, setting.MaxPosition()));
   ::SendMessageW(bar, TBM_SETLINESIZE, 0, 1);
   ::SendMessageW(bar, TBM_SETPAGESIZE, 0, 1);
   ::SendMessageW(bar, TBM_SETTICFREQ, 1, 0);

@@ -3,11 +3,14 @@
 // the close box and Alt+F4 end it without storing.
 #pragma once
 
+#include <span>
+#include <string_view>
 #include <vector>
 
 #include "app.h"
 #include "handles.h"
 #include "settings.h"
+#include "texts.h"
 #include "window.h"
 
 namespace rollimar {
@@ -44,9 +47,26 @@ class TFormOption : public BaseWindow<TFormOption> {
     bool holdsText;
   };
 
-  HWND AddControl(const wchar_t* className, const wchar_t* caption, DWORD style, int id, RECT place,
-                  Fit fit = Fit::kPlace);
-  HWND AddTrackBar(int id, RECT place);
+  // One control of the form, in creation order: which member holds it, its
+  // window class, caption (none for null), style, id, place at 96 dpi and
+  // fit; a track bar names the stored setting its positions stand for.
+  struct ControlRow {
+    HWND TFormOption::*handle;
+    const wchar_t* className;
+    std::string_view texts::TextTable::*caption;
+    DWORD style;
+    int id;
+    RECT place;
+    Fit fit;
+    const StoredValue* setting;
+  };
+  static std::span<const ControlRow> ControlTable();
+
+  HWND AddControl(const ControlRow& row, const wchar_t* caption);
+  // Its positions from 0 to the setting's highest, one step each.
+  HWND AddTrackBar(const ControlRow& row, const StoredValue& setting);
+  void CreateControls();
+  void CentreOnScreen();
   void Layout(int dpi);
   int Position(HWND trackBar) const;
   bool Checked(HWND checkBox) const;

@@ -2,6 +2,8 @@
 // in the forms' font, on the button-face colour. It takes no input.
 #include "FrmWait.h"
 
+#include "dpi_fonts.h"
+#include "names.h"
 #include "texts.h"
 #include "unicode.h"
 
@@ -27,7 +29,7 @@ TFormWait::TFormWait(Application& app)
   const int height = ScaleToDpi(kClientHeight, dpi_);
   const int left = (::GetSystemMetrics(SM_CXSCREEN) - width) / 2;
   const int top = (::GetSystemMetrics(SM_CYSCREEN) - height) / 2;
-  const std::wstring caption = ToWide(texts::kWaitCaption);
+  const std::wstring caption = ToWide(names::kWaitCaption);
   CreateWindowOf(kClassName, caption.c_str(), WS_EX_TOPMOST | WS_EX_TOOLWINDOW, WS_POPUP,
                  RECT{left, top, left + width, top + height}, app.Handle());
 }

@@ -17,6 +17,7 @@
 #include "registry_store.h"
 #include "saver_error.h"
 #include "settings.h"
+#include "names.h"
 #include "texts.h"
 #include "unicode.h"
 #include "value_parse.h"
@@ -29,7 +30,7 @@ namespace {
 std::string Argument(int index) { return index < __argc ? ToUtf8(__wargv[index]) : std::string(); }
 
 bool AnotherInstanceRuns() {
-  const std::wstring name = ToWide(texts::kMutexName);
+  const std::wstring name = ToWide(names::kMutexName);
   const UniqueHandle existing(::OpenMutexW(MUTEX_ALL_ACCESS, FALSE, name.c_str()));
   return static_cast<bool>(existing);
 }
@@ -48,7 +49,7 @@ constexpr DWORD kHandOverMs = 1000;
 class InstanceGuard {
  public:
   explicit InstanceGuard(DWORD waitMs) {
-    const std::wstring name = ToWide(texts::kMutexName);
+    const std::wstring name = ToWide(names::kMutexName);
     mutex_.reset(::CreateMutexW(nullptr, TRUE, name.c_str()));
     if (!mutex_) return;
     if (::GetLastError() != ERROR_ALREADY_EXISTS) {

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "app.h"
+#include "system_error.h"
 
 namespace rollimar {
 

@@ -132,29 +132,32 @@ constexpr UINT kBasicRenderDevice = 0x8c;
 struct D3DPresenter::Device {
   explicit Device(const D3DPresenterSetup& setup);
   ~Device() {
-    if (context) context->ClearState();
+    if (context_) context_->ClearState();
   }
 
   void CreateDevice();
-  void ReadAdapter(IDXGIAdapter* adapter);
+  void ReadAdapter(IDXGIAdapter* dxgiAdapter);
   void CreateSwapChain();
+  bool CreateFlipSwapChain(IDXGIFactory1* factory);
+  void CreateLegacySwapChain(IDXGIFactory1* factory);
   void EnsureSwapChain();
   void CreateTarget();
   void CreateShaders();
   void CreateFrame();
   void Upload(const FrameView& frame);
+  void BindPipeline();
   void DrawShow(const MonitorShow& show);
   void PresentNow();
   void ResizeTo(int32_t newWidth, int32_t newHeight);
   std::vector<uint32_t> ReadBack();
 
   void Fail(const D3DError& error) {
-    failed = true;
-    failure = error.what + " failed: " + CodeText(error.code);
+    failed_ = true;
+    failure_ = error.what + " failed: " + CodeText(error.code);
   }
   template <typename Step>
   bool Guard(Step&& step) {
-    if (failed) return false;
+    if (failed_) return false;
     try {
       step();
       return true;
@@ -164,53 +167,53 @@ struct D3DPresenter::Device {
     }
   }
 
-  D3DPresenterSetup setup;
-  bool failed = false;
-  std::string failure;
-  bool software = false;
-  SwapModel model = SwapModel::Discard;
-  std::string adapterName;
-  uint32_t presents = 0;
+  D3DPresenterSetup setup_;
+  bool failed_ = false;
+  std::string failure_;
+  bool software_ = false;
+  SwapModel model_ = SwapModel::Discard;
+  std::string adapterName_;
+  uint32_t presents_ = 0;
 
   // The DLL first, so that everything made through it goes before it.
-  UniqueModule d3d11;
-  UniqueCom<ID3D11Device> device;
-  UniqueCom<ID3D11DeviceContext> context;
-  UniqueCom<IDXGIAdapter> adapter;
-  UniqueCom<IDXGISwapChain> swapChain;
-  UniqueCom<ID3D11Texture2D> backBuffer;
-  UniqueCom<ID3D11RenderTargetView> target;
-  UniqueCom<ID3D11Texture2D> staging;
-  UniqueCom<ID3D11VertexShader> vertexShader;
-  UniqueCom<ID3D11PixelShader> pixelShader;
-  UniqueCom<ID3D11Buffer> constants;
-  UniqueCom<ID3D11Texture2D> frameTexture;
-  UniqueCom<ID3D11ShaderResourceView> frameView;
+  UniqueModule d3d11_;
+  UniqueCom<ID3D11Device> device_;
+  UniqueCom<ID3D11DeviceContext> context_;
+  UniqueCom<IDXGIAdapter> adapter_;
+  UniqueCom<IDXGISwapChain> swapChain_;
+  UniqueCom<ID3D11Texture2D> backBuffer_;
+  UniqueCom<ID3D11RenderTargetView> target_;
+  UniqueCom<ID3D11Texture2D> staging_;
+  UniqueCom<ID3D11VertexShader> vertexShader_;
+  UniqueCom<ID3D11PixelShader> pixelShader_;
+  UniqueCom<ID3D11Buffer> constants_;
+  UniqueCom<ID3D11Texture2D> frameTexture_;
+  UniqueCom<ID3D11ShaderResourceView> frameView_;
 };
 
-D3DPresenter::Device::Device(const D3DPresenterSetup& presenterSetup) : setup(presenterSetup) {
+D3DPresenter::Device::Device(const D3DPresenterSetup& presenterSetup) : setup_(presenterSetup) {
   Guard([&] {
-    if (setup.failure.atCreation) throw D3DError{"Direct3D set-up (injected)", E_FAIL};
-    if (setup.frameWidth <= 0 || setup.frameHeight <= 0 || setup.width <= 0 || setup.height <= 0) {
+    if (setup_.failure.atCreation) throw D3DError{"Direct3D set-up (injected)", E_FAIL};
+    if (setup_.frameWidth <= 0 || setup_.frameHeight <= 0 || setup_.width <= 0 || setup_.height <= 0) {
       throw D3DError{"Direct3D set-up for an empty frame or window", E_INVALIDARG};
     }
     CreateDevice();
     UniqueCom<IDXGIDevice> dxgiDevice;
-    Check(device->QueryInterface(IID_PPV_ARGS(dxgiDevice.put())), "QueryInterface IDXGIDevice");
-    Check(dxgiDevice->GetAdapter(adapter.put()), "IDXGIDevice::GetAdapter");
-    ReadAdapter(adapter.get());
+    Check(device_->QueryInterface(IID_PPV_ARGS(dxgiDevice.put())), "QueryInterface IDXGIDevice");
+    Check(dxgiDevice->GetAdapter(adapter_.put()), "IDXGIDevice::GetAdapter");
+    ReadAdapter(adapter_.get());
     CreateShaders();
     CreateFrame();
   });
 }
 
 void D3DPresenter::Device::CreateDevice() {
-  d3d11 = LoadSystemLibrary(L"d3d11.dll");
-  const auto create = ProcAddress<PFN_D3D11_CREATE_DEVICE>(d3d11, "D3D11CreateDevice");
+  d3d11_ = LoadSystemLibrary(L"d3d11.dll");
+  const auto create = ProcAddress<PFN_D3D11_CREATE_DEVICE>(d3d11_, "D3D11CreateDevice");
   // Shader model 4 runs on all of them.
   const D3D_FEATURE_LEVEL levels[] = {D3D_FEATURE_LEVEL_11_0, D3D_FEATURE_LEVEL_10_1, D3D_FEATURE_LEVEL_10_0};
   Check(create(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, D3D11_CREATE_DEVICE_SINGLETHREADED, levels,
-               static_cast<UINT>(std::size(levels)), D3D11_SDK_VERSION, device.put(), nullptr, context.put()),
+               static_cast<UINT>(std::size(levels)), D3D11_SDK_VERSION, device_.put(), nullptr, context_.put()),
         "D3D11CreateDevice");
 }
 
@@ -219,22 +222,22 @@ void D3DPresenter::Device::ReadAdapter(IDXGIAdapter* dxgiAdapter) {
   if (SUCCEEDED(dxgiAdapter->QueryInterface(IID_PPV_ARGS(adapter1.put())))) {
     DXGI_ADAPTER_DESC1 description{};
     Check(adapter1->GetDesc1(&description), "IDXGIAdapter1::GetDesc1");
-    software = (description.Flags & DXGI_ADAPTER_FLAG_SOFTWARE) != 0 ||
-               (description.VendorId == kBasicRenderVendor && description.DeviceId == kBasicRenderDevice);
-    adapterName = ToUtf8(description.Description);
+    software_ = (description.Flags & DXGI_ADAPTER_FLAG_SOFTWARE) != 0 ||
+                (description.VendorId == kBasicRenderVendor && description.DeviceId == kBasicRenderDevice);
+    adapterName_ = ToUtf8(description.Description);
     return;
   }
   DXGI_ADAPTER_DESC description{};
   Check(dxgiAdapter->GetDesc(&description), "IDXGIAdapter::GetDesc");
-  software = description.VendorId == kBasicRenderVendor && description.DeviceId == kBasicRenderDevice;
-  adapterName = ToUtf8(description.Description);
+  software_ = description.VendorId == kBasicRenderVendor && description.DeviceId == kBasicRenderDevice;
+  adapterName_ = ToUtf8(description.Description);
 }
 
 // The swap chain is made with the first frame drawn, not with the device:
 // until then the window belongs to GDI alone, as it does while the trial
 // measures GDI first.
 void D3DPresenter::Device::EnsureSwapChain() {
-  if (swapChain) return;
+  if (swapChain_) return;
   CreateSwapChain();
   CreateTarget();
 }
@@ -244,62 +247,72 @@ void D3DPresenter::Device::EnsureSwapChain() {
 // display mode stays as it is.
 void D3DPresenter::Device::CreateSwapChain() {
   UniqueCom<IDXGIFactory1> factory;
-  Check(adapter->GetParent(IID_PPV_ARGS(factory.put())), "IDXGIAdapter::GetParent");
-  UniqueCom<IDXGIFactory2> factory2;
-  if (SUCCEEDED(factory->QueryInterface(IID_PPV_ARGS(factory2.put())))) {
-    const struct {
-      DXGI_SWAP_EFFECT effect;
-      UINT buffers;
-      SwapModel model;
-    } tries[] = {
-        {DXGI_SWAP_EFFECT_FLIP_DISCARD, 2, SwapModel::FlipDiscard},
-        {DXGI_SWAP_EFFECT_FLIP_SEQUENTIAL, 2, SwapModel::FlipSequential},
-        {DXGI_SWAP_EFFECT_DISCARD, 1, SwapModel::Discard},
-    };
-    HRESULT result = E_FAIL;
-    for (const auto& attempt : tries) {
-      DXGI_SWAP_CHAIN_DESC1 description{};
-      description.Width = static_cast<UINT>(setup.width);
-      description.Height = static_cast<UINT>(setup.height);
-      description.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
-      description.SampleDesc.Count = 1;
-      description.BufferUsage = DXGI_USAGE_RENDER_TARGET_OUTPUT;
-      description.BufferCount = attempt.buffers;
-      description.Scaling = DXGI_SCALING_STRETCH;
-      description.SwapEffect = attempt.effect;
-      description.AlphaMode = DXGI_ALPHA_MODE_IGNORE;
-      UniqueCom<IDXGISwapChain1> chain;
-      result =
-          factory2->CreateSwapChainForHwnd(device.get(), setup.window, &description, nullptr, nullptr, chain.put());
-      if (SUCCEEDED(result)) {
-        swapChain.reset(chain.release());
-        model = attempt.model;
-        break;
-      }
-    }
-    Check(result, "IDXGIFactory2::CreateSwapChainForHwnd");
-  } else {
-    DXGI_SWAP_CHAIN_DESC description{};
-    description.BufferDesc.Width = static_cast<UINT>(setup.width);
-    description.BufferDesc.Height = static_cast<UINT>(setup.height);
-    description.BufferDesc.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
-    description.SampleDesc.Count = 1;
-    description.BufferUsage = DXGI_USAGE_RENDER_TARGET_OUTPUT;
-    description.BufferCount = 1;
-    description.OutputWindow = setup.window;
-    description.Windowed = TRUE;
-    description.SwapEffect = DXGI_SWAP_EFFECT_DISCARD;
-    Check(factory->CreateSwapChain(device.get(), &description, swapChain.put()), "IDXGIFactory::CreateSwapChain");
-    model = SwapModel::Discard;
-  }
+  Check(adapter_->GetParent(IID_PPV_ARGS(factory.put())), "IDXGIAdapter::GetParent");
+  if (!CreateFlipSwapChain(factory.get())) CreateLegacySwapChain(factory.get());
   // Alt+Enter must not take the saver into an exclusive full-screen mode.
-  Check(factory->MakeWindowAssociation(setup.window, DXGI_MWA_NO_WINDOW_CHANGES | DXGI_MWA_NO_ALT_ENTER),
+  Check(factory->MakeWindowAssociation(setup_.window, DXGI_MWA_NO_WINDOW_CHANGES | DXGI_MWA_NO_ALT_ENTER),
         "IDXGIFactory::MakeWindowAssociation");
 }
 
+// Through IDXGIFactory2 (Windows 8 on, and its platform update for 7), which
+// also offers the discard model when the flip models are refused. False
+// where the system has no IDXGIFactory2.
+bool D3DPresenter::Device::CreateFlipSwapChain(IDXGIFactory1* factory) {
+  UniqueCom<IDXGIFactory2> factory2;
+  if (FAILED(factory->QueryInterface(IID_PPV_ARGS(factory2.put())))) return false;
+  const struct {
+    DXGI_SWAP_EFFECT effect;
+    UINT buffers;
+    SwapModel model;
+  } tries[] = {
+      {DXGI_SWAP_EFFECT_FLIP_DISCARD, 2, SwapModel::FlipDiscard},
+      {DXGI_SWAP_EFFECT_FLIP_SEQUENTIAL, 2, SwapModel::FlipSequential},
+      {DXGI_SWAP_EFFECT_DISCARD, 1, SwapModel::Discard},
+  };
+  HRESULT result = E_FAIL;
+  for (const auto& attempt : tries) {
+    DXGI_SWAP_CHAIN_DESC1 description{};
+    description.Width = static_cast<UINT>(setup_.width);
+    description.Height = static_cast<UINT>(setup_.height);
+    description.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
+    description.SampleDesc.Count = 1;
+    description.BufferUsage = DXGI_USAGE_RENDER_TARGET_OUTPUT;
+    description.BufferCount = attempt.buffers;
+    description.Scaling = DXGI_SCALING_STRETCH;
+    description.SwapEffect = attempt.effect;
+    description.AlphaMode = DXGI_ALPHA_MODE_IGNORE;
+    UniqueCom<IDXGISwapChain1> chain;
+    result =
+        factory2->CreateSwapChainForHwnd(device_.get(), setup_.window, &description, nullptr, nullptr, chain.put());
+    if (SUCCEEDED(result)) {
+      swapChain_.reset(chain.release());
+      model_ = attempt.model;
+      return true;
+    }
+  }
+  Check(result, "IDXGIFactory2::CreateSwapChainForHwnd");
+  return true;
+}
+
+// The discard model of Windows 7 without its platform update (and Vista).
+void D3DPresenter::Device::CreateLegacySwapChain(IDXGIFactory1* factory) {
+  DXGI_SWAP_CHAIN_DESC description{};
+  description.BufferDesc.Width = static_cast<UINT>(setup_.width);
+  description.BufferDesc.Height = static_cast<UINT>(setup_.height);
+  description.BufferDesc.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
+  description.SampleDesc.Count = 1;
+  description.BufferUsage = DXGI_USAGE_RENDER_TARGET_OUTPUT;
+  description.BufferCount = 1;
+  description.OutputWindow = setup_.window;
+  description.Windowed = TRUE;
+  description.SwapEffect = DXGI_SWAP_EFFECT_DISCARD;
+  Check(factory->CreateSwapChain(device_.get(), &description, swapChain_.put()), "IDXGIFactory::CreateSwapChain");
+  model_ = SwapModel::Discard;
+}
+
 void D3DPresenter::Device::CreateTarget() {
-  Check(swapChain->GetBuffer(0, IID_PPV_ARGS(backBuffer.put())), "IDXGISwapChain::GetBuffer");
-  Check(device->CreateRenderTargetView(backBuffer.get(), nullptr, target.put()), "CreateRenderTargetView");
+  Check(swapChain_->GetBuffer(0, IID_PPV_ARGS(backBuffer_.put())), "IDXGISwapChain::GetBuffer");
+  Check(device_->CreateRenderTargetView(backBuffer_.get(), nullptr, target_.put()), "CreateRenderTargetView");
 }
 
 // The compiler is needed only here: it goes again with its blobs.
@@ -308,24 +321,24 @@ void D3DPresenter::Device::CreateShaders() {
   const auto compile = ProcAddress<pD3DCompile>(compiler, "D3DCompile");
   const UniqueCom<ID3DBlob> vertexCode = Compile(compile, kVertexShader, "vs_4_0");
   const UniqueCom<ID3DBlob> pixelCode = Compile(compile, kPixelShader, "ps_4_0");
-  Check(device->CreateVertexShader(vertexCode->GetBufferPointer(), vertexCode->GetBufferSize(), nullptr,
-                                   vertexShader.put()),
+  Check(device_->CreateVertexShader(vertexCode->GetBufferPointer(), vertexCode->GetBufferSize(), nullptr,
+                                    vertexShader_.put()),
         "CreateVertexShader");
-  Check(
-      device->CreatePixelShader(pixelCode->GetBufferPointer(), pixelCode->GetBufferSize(), nullptr, pixelShader.put()),
-      "CreatePixelShader");
+  Check(device_->CreatePixelShader(pixelCode->GetBufferPointer(), pixelCode->GetBufferSize(), nullptr,
+                                   pixelShader_.put()),
+        "CreatePixelShader");
   D3D11_BUFFER_DESC description{};
   description.ByteWidth = sizeof(Placement);
   description.Usage = D3D11_USAGE_DYNAMIC;
   description.BindFlags = D3D11_BIND_CONSTANT_BUFFER;
   description.CPUAccessFlags = D3D11_CPU_ACCESS_WRITE;
-  Check(device->CreateBuffer(&description, nullptr, constants.put()), "CreateBuffer");
+  Check(device_->CreateBuffer(&description, nullptr, constants_.put()), "CreateBuffer");
 }
 
 void D3DPresenter::Device::CreateFrame() {
   D3D11_TEXTURE2D_DESC description{};
-  description.Width = static_cast<UINT>(setup.frameWidth);
-  description.Height = static_cast<UINT>(setup.frameHeight);
+  description.Width = static_cast<UINT>(setup_.frameWidth);
+  description.Height = static_cast<UINT>(setup_.frameHeight);
   description.MipLevels = 1;
   description.ArraySize = 1;
   description.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
@@ -333,16 +346,16 @@ void D3DPresenter::Device::CreateFrame() {
   description.Usage = D3D11_USAGE_DYNAMIC;
   description.BindFlags = D3D11_BIND_SHADER_RESOURCE;
   description.CPUAccessFlags = D3D11_CPU_ACCESS_WRITE;
-  Check(device->CreateTexture2D(&description, nullptr, frameTexture.put()), "CreateTexture2D (frame)");
-  Check(device->CreateShaderResourceView(frameTexture.get(), nullptr, frameView.put()), "CreateShaderResourceView");
+  Check(device_->CreateTexture2D(&description, nullptr, frameTexture_.put()), "CreateTexture2D (frame)");
+  Check(device_->CreateShaderResourceView(frameTexture_.get(), nullptr, frameView_.put()), "CreateShaderResourceView");
 }
 
 void D3DPresenter::Device::Upload(const FrameView& frame) {
-  if (frame.format != PixelFormat::pf16bit || frame.width != setup.frameWidth || frame.height != setup.frameHeight) {
+  if (frame.format != PixelFormat::pf16bit || frame.width != setup_.frameWidth || frame.height != setup_.frameHeight) {
     throw D3DError{"Upload of a frame of another size or format", E_INVALIDARG};
   }
   D3D11_MAPPED_SUBRESOURCE mapped{};
-  Check(context->Map(frameTexture.get(), 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped), "Map (frame)");
+  Check(context_->Map(frameTexture_.get(), 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped), "Map (frame)");
   for (int32_t y = 0; y < frame.height; ++y) {
     const uint8_t* in = frame.pixels + y * frame.stride;
     uint32_t* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(mapped.pData) + y * mapped.RowPitch);
@@ -352,7 +365,25 @@ void D3DPresenter::Device::Upload(const FrameView& frame) {
       out[x] = Xrgb8888From565(pixel);
     }
   }
-  context->Unmap(frameTexture.get(), 0);
+  context_->Unmap(frameTexture_.get(), 0);
+}
+
+// The back buffer as the target, cleared to black, and the shaders with the
+// frame and the placement: every monitor's draw then sets only its viewport
+// and placement.
+void D3DPresenter::Device::BindPipeline() {
+  ID3D11RenderTargetView* const targets[] = {target_.get()};
+  context_->OMSetRenderTargets(1, targets, nullptr);
+  const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+  context_->ClearRenderTargetView(target_.get(), black);
+  context_->IASetInputLayout(nullptr);
+  context_->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+  context_->VSSetShader(vertexShader_.get(), nullptr, 0);
+  context_->PSSetShader(pixelShader_.get(), nullptr, 0);
+  ID3D11ShaderResourceView* const views[] = {frameView_.get()};
+  context_->PSSetShaderResources(0, 1, views);
+  ID3D11Buffer* const buffers[] = {constants_.get()};
+  context_->PSSetConstantBuffers(0, 1, buffers);
 }
 
 // Stretched: the monitor is the viewport and the frame is enlarged over it.
@@ -364,14 +395,14 @@ void D3DPresenter::Device::DrawShow(const MonitorShow& show) {
   Placement placement{};
   D3D11_VIEWPORT viewport{};
   viewport.MaxDepth = 1.0f;
-  placement.size[0] = static_cast<float>(setup.frameWidth);
-  placement.size[1] = static_cast<float>(setup.frameHeight);
+  placement.size[0] = static_cast<float>(setup_.frameWidth);
+  placement.size[1] = static_cast<float>(setup_.frameHeight);
   if (show.placement.stretched) {
-    if (!CanEnlarge(setup.frameWidth, setup.frameHeight, monitor.width, monitor.height)) {
+    if (!CanEnlarge(setup_.frameWidth, setup_.frameHeight, monitor.width, monitor.height)) {
       throw D3DError{"Stretching the frame over a monitor smaller than it", E_INVALIDARG};
     }
-    const SamplingAxis columns = StretchedAxis(setup.frameWidth, monitor.width);
-    const SamplingAxis rows = StretchedAxis(setup.frameHeight, monitor.height);
+    const SamplingAxis columns = StretchedAxis(setup_.frameWidth, monitor.width);
+    const SamplingAxis rows = StretchedAxis(setup_.frameHeight, monitor.height);
     placement = Placement{{static_cast<float>(monitor.left), static_cast<float>(monitor.top)},
                           {columns.scale, rows.scale},
                           {columns.bias, rows.bias},
@@ -386,75 +417,76 @@ void D3DPresenter::Device::DrawShow(const MonitorShow& show) {
         {1.0f, 1.0f},
         {0.0f, 0.0f},
         {placement.size[0], placement.size[1]}};
-    viewport.Width = static_cast<float>(setup.width);
-    viewport.Height = static_cast<float>(setup.height);
+    viewport.Width = static_cast<float>(setup_.width);
+    viewport.Height = static_cast<float>(setup_.height);
   }
   D3D11_MAPPED_SUBRESOURCE mapped{};
-  Check(context->Map(constants.get(), 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped), "Map (placement)");
+  Check(context_->Map(constants_.get(), 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped), "Map (placement)");
   std::memcpy(mapped.pData, &placement, sizeof placement);
-  context->Unmap(constants.get(), 0);
-  context->RSSetViewports(1, &viewport);
-  context->Draw(3, 0);
+  context_->Unmap(constants_.get(), 0);
+  context_->RSSetViewports(1, &viewport);
+  context_->Draw(3, 0);
 }
 
 void D3DPresenter::Device::PresentNow() {
   EnsureSwapChain();
-  ++presents;
-  if (setup.failure.atPresent != 0 && presents == setup.failure.atPresent) {
+  ++presents_;
+  if (setup_.failure.atPresent != 0 && presents_ == setup_.failure.atPresent) {
     throw D3DError{"IDXGISwapChain::Present (injected)", DXGI_ERROR_DEVICE_REMOVED};
   }
-  const HRESULT result = swapChain->Present(0, 0);
+  const HRESULT result = swapChain_->Present(0, 0);
   // Occluded: nothing of the window is visible; not a failure.
   if (result == DXGI_STATUS_OCCLUDED) return;
   if (result == DXGI_ERROR_DEVICE_REMOVED) {
-    throw D3DError{"IDXGISwapChain::Present, device removed for " + CodeText(device->GetDeviceRemovedReason()), result};
+    throw D3DError{"IDXGISwapChain::Present, device removed for " + CodeText(device_->GetDeviceRemovedReason()),
+                   result};
   }
   Check(result, "IDXGISwapChain::Present");
 }
 
 void D3DPresenter::Device::ResizeTo(int32_t newWidth, int32_t newHeight) {
   if (newWidth <= 0 || newHeight <= 0) throw D3DError{"Resize to an empty window", E_INVALIDARG};
-  if (!swapChain) {
-    setup.width = newWidth;
-    setup.height = newHeight;
+  if (!swapChain_) {
+    setup_.width = newWidth;
+    setup_.height = newHeight;
     return;
   }
-  context->OMSetRenderTargets(0, nullptr, nullptr);
-  target.reset();
-  backBuffer.reset();
-  staging.reset();
-  Check(swapChain->ResizeBuffers(0, static_cast<UINT>(newWidth), static_cast<UINT>(newHeight), DXGI_FORMAT_UNKNOWN, 0),
+  context_->OMSetRenderTargets(0, nullptr, nullptr);
+  target_.reset();
+  backBuffer_.reset();
+  staging_.reset();
+  Check(swapChain_->ResizeBuffers(0, static_cast<UINT>(newWidth), static_cast<UINT>(newHeight), DXGI_FORMAT_UNKNOWN, 0),
         "IDXGISwapChain::ResizeBuffers");
-  setup.width = newWidth;
-  setup.height = newHeight;
+  setup_.width = newWidth;
+  setup_.height = newHeight;
   CreateTarget();
 }
 
 std::vector<uint32_t> D3DPresenter::Device::ReadBack() {
   EnsureSwapChain();
-  if (!staging) {
+  if (!staging_) {
     D3D11_TEXTURE2D_DESC description{};
-    backBuffer->GetDesc(&description);
+    backBuffer_->GetDesc(&description);
     description.Usage = D3D11_USAGE_STAGING;
     description.BindFlags = 0;
     description.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
     description.MiscFlags = 0;
-    Check(device->CreateTexture2D(&description, nullptr, staging.put()), "CreateTexture2D (staging)");
+    Check(device_->CreateTexture2D(&description, nullptr, staging_.put()), "CreateTexture2D (staging)");
   }
-  context->CopyResource(staging.get(), backBuffer.get());
+  context_->CopyResource(staging_.get(), backBuffer_.get());
   D3D11_MAPPED_SUBRESOURCE mapped{};
-  Check(context->Map(staging.get(), 0, D3D11_MAP_READ, 0, &mapped), "Map (staging)");
-  std::vector<uint32_t> pixels(static_cast<std::size_t>(setup.width) * static_cast<std::size_t>(setup.height));
-  for (int32_t y = 0; y < setup.height; ++y) {
+  Check(context_->Map(staging_.get(), 0, D3D11_MAP_READ, 0, &mapped), "Map (staging)");
+  std::vector<uint32_t> pixels(static_cast<std::size_t>(setup_.width) * static_cast<std::size_t>(setup_.height));
+  for (int32_t y = 0; y < setup_.height; ++y) {
     const uint8_t* row = static_cast<const uint8_t*>(mapped.pData) + y * mapped.RowPitch;
-    for (int32_t x = 0; x < setup.width; ++x) {
+    for (int32_t x = 0; x < setup_.width; ++x) {
       uint32_t pixel;
       std::memcpy(&pixel, row + 4 * x, sizeof pixel);
-      pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(setup.width) + static_cast<std::size_t>(x)] =
+      pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(setup_.width) + static_cast<std::size_t>(x)] =
           pixel & 0x00FFFFFFu;
     }
   }
-  context->Unmap(staging.get(), 0);
+  context_->Unmap(staging_.get(), 0);
   return pixels;
 }
 
@@ -462,21 +494,22 @@ D3DPresenter::D3DPresenter(const D3DPresenterSetup& setup) : device_(std::make_u
 
 D3DPresenter::~D3DPresenter() = default;
 
-bool D3DPresenter::Failed() const noexcept { return device_->failed; }
+bool D3DPresenter::Failed() const noexcept { return device_->failed_; }
 
-const std::string& D3DPresenter::Failure() const noexcept { return device_->failure; }
+const std::string& D3DPresenter::Failure() const noexcept { return device_->failure_; }
 
-bool D3DPresenter::SoftwareAdapter() const noexcept { return device_->software; }
+bool D3DPresenter::SoftwareAdapter() const noexcept { return device_->software_; }
 
-SwapModel D3DPresenter::Model() const noexcept { return device_->model; }
+SwapModel D3DPresenter::Model() const noexcept { return device_->model_; }
 
 std::string D3DPresenter::Description() const {
-  if (device_->failed) return "Direct3D 11: " + device_->failure;
-  if (!device_->swapChain) return "Direct3D 11 on " + device_->adapterName + (device_->software ? " (software)" : "");
-  const char* model = device_->model == SwapModel::FlipDiscard      ? "flip discard"
-                      : device_->model == SwapModel::FlipSequential ? "flip sequential"
-                                                                    : "discard";
-  return "Direct3D 11 on " + device_->adapterName + (device_->software ? " (software)" : "") + ", " + model +
+  if (device_->failed_) return "Direct3D 11: " + device_->failure_;
+  if (!device_->swapChain_)
+    return "Direct3D 11 on " + device_->adapterName_ + (device_->software_ ? " (software)" : "");
+  const char* model = device_->model_ == SwapModel::FlipDiscard      ? "flip discard"
+                      : device_->model_ == SwapModel::FlipSequential ? "flip sequential"
+                                                                     : "discard";
+  return "Direct3D 11 on " + device_->adapterName_ + (device_->software_ ? " (software)" : "") + ", " + model +
          " swap chain";
 }
 
@@ -485,18 +518,7 @@ bool D3DPresenter::Draw(const FrameView& frame, std::span<const MonitorShow> sho
   return d.Guard([&] {
     d.EnsureSwapChain();
     d.Upload(frame);
-    ID3D11RenderTargetView* const targets[] = {d.target.get()};
-    d.context->OMSetRenderTargets(1, targets, nullptr);
-    const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-    d.context->ClearRenderTargetView(d.target.get(), black);
-    d.context->IASetInputLayout(nullptr);
-    d.context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
-    d.context->VSSetShader(d.vertexShader.get(), nullptr, 0);
-    d.context->PSSetShader(d.pixelShader.get(), nullptr, 0);
-    ID3D11ShaderResourceView* const views[] = {d.frameView.get()};
-    d.context->PSSetShaderResources(0, 1, views);
-    ID3D11Buffer* const buffers[] = {d.constants.get()};
-    d.context->PSSetConstantBuffers(0, 1, buffers);
+    d.BindPipeline();
     for (const MonitorShow& show : shows) d.DrawShow(show);
   });
 }
@@ -516,19 +538,6 @@ std::vector<uint32_t> D3DPresenter::ReadBackBuffer() {
   std::vector<uint32_t> pixels;
   d.Guard([&] { pixels = d.ReadBack(); });
   return pixels;
-}
-
-TrialConditions TrialConditionsFor(const D3DPresenter& presenter) {
-  return TrialConditions{!presenter.Failed(), presenter.SoftwareAdapter(), ::GetSystemMetrics(SM_REMOTESESSION) != 0};
-}
-
-uint64_t ProcessCpuTime() {
-  FILETIME creation, exit, kernel, user;
-  if (!::GetProcessTimes(::GetCurrentProcess(), &creation, &exit, &kernel, &user)) return 0;
-  const auto ticks = [](const FILETIME& time) {
-    return (static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
-  };
-  return ticks(kernel) + ticks(user);
 }
 
 }  // namespace rollimar

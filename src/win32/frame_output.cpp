@@ -1,8 +1,7 @@
-// The choice between GDI and Direct3D 11 and the hand-over between them.
-// Direct3D is tried only where it shows what GDI shows: the saver's window
-// (not the preview) on a true-colour screen with a 16-bit frame, every
-// stretched monitor no smaller than the frame. What was chosen and why goes
-// to the debugger's output (OutputDebugStringW).
+// The choice between the GDI and the Direct3D 11 road and the hand-over
+// between them. Direct3D is tried only where it shows what GDI shows (see
+// WhyNotOwnEnlarging). What was chosen and why goes to the debugger's output
+// (OutputDebugStringW).
 #include "frame_output.h"
 
 #include <cstdio>
@@ -52,15 +51,17 @@ UniqueWindow CreateSurface(HWND owner) {
 
 void Log(const std::string& text) { ::OutputDebugStringW(ToWide("ROLLIMAR Saver: " + text + "\n").c_str()); }
 
-bool Direct3DShowsAsGdi(const SaverRun& run, int screenBitsPerPixel) {
-  if (run.Screen().previewing || run.FrameFormat() != PixelFormat::pf16bit || screenBitsPerPixel != 32) return false;
+// Why Direct3D would not show what GDI shows for this run; null where it
+// would.
+const char* WhyDirect3DDiffers(const SaverRun& run, int screenBitsPerPixel) {
+  if (const char* why = WhyNotOwnEnlarging(run, screenBitsPerPixel)) return why;
   for (const MonitorShow& show : run.MonitorShows()) {
     if (!show.black && show.placement.stretched &&
         !CanEnlarge(run.FrameWidth(), run.FrameHeight(), show.monitor.width, show.monitor.height)) {
-      return false;
+      return "a monitor smaller than the frame";
     }
   }
-  return true;
+  return nullptr;
 }
 
 // Process CPU time is in 100 ns.
@@ -79,7 +80,7 @@ FrameOutput::FrameOutput(HWND window, HWND previewHost, const SaverRun& run, int
                          const RunEnvironment& environment)
     : window_(window), previewHost_(previewHost), failure_(environment.failure), gdi_(run, screenBitsPerPixel) {
   const RoadChoice choice = environment.road;
-  const bool eligible = choice != RoadChoice::Own && Direct3DShowsAsGdi(run, screenBitsPerPixel);
+  const bool eligible = choice != RoadChoice::Own && WhyDirect3DDiffers(run, screenBitsPerPixel) == nullptr;
   const bool remote = ::GetSystemMetrics(SM_REMOTESESSION) != 0;
   // Forced, Direct3D shows the first frame. Under a trial the device is made
   // only when the trial turns to it, after GDI's frames: making it takes a
@@ -149,17 +150,6 @@ void FrameOutput::ShowFrame(Bitmap& frame, const SaverRun& run) {
 }
 
 void FrameOutput::Repaint(Bitmap& frame, const SaverRun& run) { Present(frame, run); }
-
-void FrameOutput::Resize(int32_t width, int32_t height) {
-  if (!d3d_) return;
-  RECT place{};
-  ::GetWindowRect(window_, &place);
-  ::SetWindowPos(surface_.get(), nullptr, place.left, place.top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
-  if (d3d_->Resize(width, height)) return;
-  trial_->DelegatedFailed();
-  Log("Direct3D 11 failed: " + d3d_->Failure() + "; frames by GDI from now on");
-  DropDirect3D();
-}
 
 void FrameOutput::Present(Bitmap& frame, const SaverRun& run) {
   if (trial_->Next() == Road::Delegated && d3d_) {

@@ -1,7 +1,7 @@
 // FrameOutput: which road the saver window's frames take to the screen, GDI
-// (WindowPresenter) or Direct3D 11 (D3DPresenter), chosen by the
-// environment or by the road trial's measurement, and the fall-back to
-// GDI, at once and for the rest of the run, when Direct3D fails.
+// (GdiPresenter) or Direct3D 11 (D3DPresenter), chosen by the run
+// environment or by the road trial's measurement, and the fall-back to GDI,
+// at once and for the rest of the run, when Direct3D fails.
 #pragma once
 
 #include <cstdint>
@@ -13,30 +13,28 @@
 #include "d3d_presenter.h"
 #include "handles.h"
 #include "road_trial.h"
+#include "trial_measures.h"
 #include "run_environment.h"
 #include "saver_run.h"
-#include "window_presenter.h"
+#include "gdi_presenter.h"
 
 namespace rollimar {
 
 class FrameOutput {
  public:
   // For a run that is set up, shown on `window` (the host's window draws
-  // the preview), on a screen of this depth. Reads ROLLIMAR_PRESENTER and
-  // the tests' ROLLIMAR_PRESENTER_FAILURE.
+  // the preview), on a screen of this depth; the environment may force a
+  // road or inject a Direct3D failure.
   FrameOutput(HWND window, HWND previewHost, const SaverRun& run, int screenBitsPerPixel,
               const RunEnvironment& environment);
   ~FrameOutput();
   FrameOutput(const FrameOutput&) = delete;
   FrameOutput& operator=(const FrameOutput&) = delete;
 
-  // The frame step's frame, on the path for it; counted by the trial.
+  // The frame step's frame, on the road for it; counted by the trial.
   void ShowFrame(Bitmap& frame, const SaverRun& run);
   // The last frame again, for a paint; not counted.
   void Repaint(Bitmap& frame, const SaverRun& run);
-  // The window's client area has a new size; Direct3D that cannot follow
-  // hands over to GDI.
-  void Resize(int32_t width, int32_t height);
 
  private:
   void MakeDirect3D(const SaverRun& run);
@@ -50,7 +48,7 @@ class FrameOutput {
   HWND window_;
   HWND previewHost_;
   InjectedFailure failure_;
-  WindowPresenter gdi_;
+  GdiPresenter gdi_;
   // The pop-up the swap chain draws on; it goes after the presenter.
   UniqueWindow surface_;
   std::unique_ptr<D3DPresenter> d3d_;

@@ -6,6 +6,7 @@
 
 #include "handles.h"
 #include "saver_error.h"
+#include "names.h"
 #include "texts.h"
 #include "unicode.h"
 
@@ -41,7 +42,7 @@ UniqueHKey OpenFolder(HKEY root, const std::wstring& folderKey) {
   return folder;
 }
 
-std::wstring SectionKey() { return ToWide(texts::kSectionKey); }
+std::wstring SectionKey() { return ToWide(names::kSectionKey); }
 
 // A folder that cannot be opened or created holds no values, and a missing
 // section none either: every read then gives the default.
@@ -83,7 +84,7 @@ std::optional<RegistryValue> QueryRegistryValue(HKEY key, std::string_view name)
   return value;
 }
 
-RegistryStore::RegistryStore() : RegistryStore(HKEY_CURRENT_USER, texts::kFolderKey) {}
+RegistryStore::RegistryStore() : RegistryStore(HKEY_CURRENT_USER, names::kFolderKey) {}
 
 RegistryStore::RegistryStore(HKEY__* root, std::string_view folderKey) : root_(root), folderKey_(ToWide(folderKey)) {}
 
@@ -100,7 +101,7 @@ void RegistryStore::Write(std::string_view name, std::string_view text) {
   UniqueHKey section;
   if (!folder || ::RegCreateKeyExW(folder.get(), SectionKey().c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                                    KEY_SET_VALUE, nullptr, section.put(), nullptr) != ERROR_SUCCESS) {
-    throw SaverError(texts::KeyCreateErrorText(texts::kSectionKey));
+    throw SaverError(texts::KeyCreateErrorText(names::kSectionKey));
   }
 
   // REG_SZ data counts its terminating NUL.

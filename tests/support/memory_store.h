@@ -12,6 +12,7 @@
 
 #include "saver_error.h"
 #include "settings.h"
+#include "names.h"
 #include "texts.h"
 
 namespace rollimar {
@@ -57,7 +58,7 @@ class MemoryStore final : public SettingsStore {
 
   void Write(std::string_view name, std::string_view text) override {
     if (const auto it = failingWrites_.find(name); it != failingWrites_.end()) {
-      throw SaverError(it->second == WriteFailure::KeyCreate ? texts::KeyCreateErrorText(texts::kSectionKey)
+      throw SaverError(it->second == WriteFailure::KeyCreate ? texts::KeyCreateErrorText(names::kSectionKey)
                                                              : texts::WriteErrorText(name));
     }
     SetText(name, text);

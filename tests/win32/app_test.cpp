@@ -4,6 +4,7 @@
 // close command sent to the hidden application window from another thread
 // ends the message loop.
 #include "app.h"
+#include "system_error.h"
 
 #include <gtest/gtest.h>
 

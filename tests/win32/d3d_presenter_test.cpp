@@ -15,6 +15,7 @@
 #include "bitmap.h"
 #include "handles.h"
 #include "presentation.h"
+#include "trial_measures.h"
 
 namespace rollimar {
 namespace {
@@ -171,9 +172,25 @@ std::vector<uint32_t> ScreenPixels(int32_t width, int32_t height) {
   return pixels;
 }
 
-// Presented for real on the test's screen, full screen and 1:1. The present
-// reaches the X server a little later: the screen is read until it shows
-// the picture or two seconds are over.
+// What reaches the X server does so a little after the call that drew it:
+// `draw` is called, then the screen read, until it shows `expected` or
+// the deadline has passed; the last reading is returned.
+template <typename Draw>
+std::vector<uint32_t> ScreenOnceItShows(const std::vector<uint32_t>& expected, int32_t width, int32_t height,
+                                        Draw&& draw) {
+  constexpr DWORD kDeadlineMs = 5000;
+  const DWORD start = ::GetTickCount();
+  std::vector<uint32_t> shown;
+  do {
+    draw();
+    shown = ScreenPixels(width, height);
+    if (shown == expected) break;
+    ::Sleep(10);
+  } while (::GetTickCount() - start < kDeadlineMs);
+  return shown;
+}
+
+// Presented for real on the test's screen, full screen and 1:1.
 TEST(D3DPresenter, ScreenShowsTheCpuPresentation) {
   const int32_t width = ::GetSystemMetrics(SM_CXSCREEN);
   const int32_t height = ::GetSystemMetrics(SM_CYSCREEN);
@@ -191,13 +208,10 @@ TEST(D3DPresenter, ScreenShowsTheCpuPresentation) {
   for (const std::vector<MonitorShow>& shows : cases) {
     SCOPED_TRACE(shows[0].placement.stretched ? "stretched" : "1:1");
     const std::vector<uint32_t> expected = CpuPicture(frame.view, width, height, shows);
-    std::vector<uint32_t> shown;
-    for (int attempt = 0; attempt < 20; ++attempt) {
-      ASSERT_TRUE(presenter.Show(frame.view, shows)) << presenter.Failure();
-      ::Sleep(100);
-      shown = ScreenPixels(width, height);
-      if (shown == expected) break;
-    }
+    bool presented = true;
+    const std::vector<uint32_t> shown =
+        ScreenOnceItShows(expected, width, height, [&] { presented = presented && presenter.Show(frame.view, shows); });
+    ASSERT_TRUE(presented) << presenter.Failure();
     EXPECT_TRUE(SamePicture(shown, expected, width));
   }
   std::printf("%s\n", presenter.Description().c_str());
@@ -213,23 +227,20 @@ TEST(D3DPresenter, GdiDrawsOnTheWindowAfterThePresenterWent) {
   ASSERT_NE(window.Handle(), nullptr);
   {
     D3DPresenter presenter(D3DPresenterSetup{window.Handle(), width, height, frame.view.width, frame.view.height, {}});
-    ASSERT_TRUE(presenter.Show(frame.view, Stretched({{0, 0, width, height}}))) << presenter.Failure();
-    ::Sleep(200);
+    const std::vector<MonitorShow> shows = Stretched({{0, 0, width, height}});
+    const std::vector<uint32_t> expected = CpuPicture(frame.view, width, height, shows);
+    bool presented = true;
+    ScreenOnceItShows(expected, width, height, [&] { presented = presented && presenter.Show(frame.view, shows); });
+    ASSERT_TRUE(presented) << presenter.Failure();
   }
   const std::vector<uint32_t> expected(static_cast<std::size_t>(width) * height, 0xC81E5Au);
-  std::vector<uint32_t> shown;
-  for (int attempt = 0; attempt < 20; ++attempt) {
-    {
-      const WindowDc dc(window.Handle());
-      const RECT all{0, 0, width, height};
-      const UniqueBrush brush(::CreateSolidBrush(RGB(0xC8, 0x1E, 0x5A)));
-      ::FillRect(dc.get(), &all, brush.get());
-      ::GdiFlush();
-    }
-    ::Sleep(100);
-    shown = ScreenPixels(width, height);
-    if (shown == expected) break;
-  }
+  const std::vector<uint32_t> shown = ScreenOnceItShows(expected, width, height, [&] {
+    const WindowDc dc(window.Handle());
+    const RECT all{0, 0, width, height};
+    const UniqueBrush brush(::CreateSolidBrush(RGB(0xC8, 0x1E, 0x5A)));
+    ::FillRect(dc.get(), &all, brush.get());
+    ::GdiFlush();
+  });
   EXPECT_TRUE(SamePicture(shown, expected, width));
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app.h"
+#include "dpi_fonts.h"
 #include "handles.h"
 #include "texts.h"
 

@@ -1,7 +1,6 @@
 // The application object of the Windows shell: the title, the hidden owner
 // window that keeps the program off the taskbar, the message loop with its
-// idle handler, and the standard error box. Also the screen's dpi, the form
-// font and the error of a failed system call.
+// idle handler, and the standard error box.
 #pragma once
 
 #include <deque>
@@ -11,7 +10,6 @@
 #include <string_view>
 
 #include "handles.h"
-#include "saver_error.h"
 
 namespace rollimar {
 
@@ -74,45 +72,5 @@ class Application {
   bool terminated_ = false;
   std::deque<std::string> reportedErrors_;
 };
-
-// The screen's dots per inch. Windows keeps both axes equal; this reads the
-// vertical one, which font heights go by.
-int ScreenDpi();
-
-// The dpi of the monitor a window stands on, where the system tells it
-// (Windows 10 1607 on); elsewhere the screen's.
-int WindowDpi(HWND window);
-
-// The dpi of a monitor, where the system tells it (Windows 8.1 on);
-// elsewhere the screen's. For a window not made yet.
-int MonitorDpi(HMONITOR monitor);
-
-// A length laid out at 96 dpi, at `dpi`.
-int ScaleToDpi(int length, int dpi);
-
-// The forms' font at `dpi`, by the language of the run. Japanese: "MS UI
-// Gothic", Shift-JIS, characters 12 pixels high at 96 dpi; where that face is
-// missing, another Shift-JIS face, else the system's message font. English:
-// the system's message font.
-UniqueFont CreateFormFont(int dpi = ScreenDpi());
-
-// The system's message text for an error code, UTF-8, without a trailing
-// full stop or line break.
-std::string SystemErrorText(DWORD code);
-
-// A failed system call: the system's message for its error code, as the user
-// sees it in the error box, and the code.
-class SystemCallError : public SaverError {
- public:
-  explicit SystemCallError(DWORD code);
-
-  DWORD code() const noexcept { return code_; }
-
- private:
-  DWORD code_;
-};
-
-// Throws SystemCallError with the code of GetLastError().
-[[noreturn]] void ThrowLastError();
 
 }  // namespace rollimar

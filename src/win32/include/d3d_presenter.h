@@ -20,7 +20,6 @@
 #include "handles.h"
 #include "pixel_format.h"
 #include "presentation.h"
-#include "road_trial.h"
 #include "run_environment.h"
 
 namespace rollimar {
@@ -75,13 +74,5 @@ class D3DPresenter {
   struct Device;
   std::unique_ptr<Device> device_;
 };
-
-// What the trial needs to know of this presenter and this session.
-TrialConditions TrialConditionsFor(const D3DPresenter& presenter);
-
-// The process's CPU time so far (all its threads, the driver's included),
-// in 100 ns, and the clock's resolution (the scheduler's tick).
-uint64_t ProcessCpuTime();
-inline constexpr uint64_t kProcessCpuTimeResolution = 156'250;
 
 }  // namespace rollimar

@@ -7,6 +7,7 @@
 #include <exception>
 
 #include "app.h"
+#include "system_error.h"
 #include "handles.h"
 
 namespace rollimar {

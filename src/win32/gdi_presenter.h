@@ -1,4 +1,4 @@
-// WindowPresenter: how the saver window shows its run's frames. Each monitor
+// GdiPresenter: how the saver window shows its run's frames. Each monitor
 // shows what the run says: the frame stretched over it (enlarged here over a
 // true-colour screen, else by StretchBlt), the frame at its own size with the
 // core's black around it, or nothing but the window's black. Also the
@@ -18,10 +18,10 @@
 
 namespace rollimar {
 
-class WindowPresenter {
+class GdiPresenter {
  public:
   // For a run that is set up, on a screen of this depth.
-  WindowPresenter(const SaverRun& run, int screenBitsPerPixel);
+  GdiPresenter(const SaverRun& run, int screenBitsPerPixel);
 
   // The last rendered frame onto the window's DC, every monitor.
   void Present(HDC window, Bitmap& frame, const SaverRun& run);
@@ -48,6 +48,14 @@ class WindowPresenter {
   // Where the frame shown at its own size was last, in window coordinates.
   std::optional<PixelRect> lastPlace_;
 };
+
+// Why the screen does not show this run's frames as our own enlarging makes
+// them, in words for the log; null where it does: the saver window (not the
+// preview) with a 16-bit frame on a true-colour screen. Direct3D samples by
+// the same rule (EnlargedSourceIndex), so this is also where it shows what
+// GDI shows, on every stretched monitor no smaller than the frame (GDI
+// shrinks onto a smaller one by StretchBlt).
+const char* WhyNotOwnEnlarging(const SaverRun& run, int screenBitsPerPixel);
 
 // A bitmap's default font for the frame-rate figure: 8-point "MS Sans Serif",
 // or on a Japanese double-byte system 9-point "ＭＳ Ｐゴシック" in Shift-JIS.

@@ -1,9 +1,9 @@
 // The presentation through GDI: BitBlt of the frame or of an enlarged
 // picture, StretchBlt where we do not enlarge, FillRect for the black the
 // core names around a frame at its own size; TextOutW for the figure.
-#include "window_presenter.h"
+#include "gdi_presenter.h"
 
-#include "app.h"
+#include "system_error.h"
 #include "frame_figure.h"
 #include "unicode.h"
 
@@ -31,12 +31,9 @@ COLORREF ColorRefOf(uint32_t xrgb) { return RGB((xrgb >> 16) & 0xFF, (xrgb >> 8)
 // it builds the picture in a fresh buffer of the screen's size for every
 // frame, and a 32-bit process maps those fresh from the system each time,
 // which costs more than drawing the frame. One picture per monitor size.
-WindowPresenter::WindowPresenter(const SaverRun& run, int screenBitsPerPixel)
+GdiPresenter::GdiPresenter(const SaverRun& run, int screenBitsPerPixel)
     : windowWidth_(run.Screen().windowWidth), windowHeight_(run.Screen().windowHeight) {
-  if (run.Screen().previewing || !run.Placement().stretched || run.FrameFormat() != PixelFormat::pf16bit ||
-      screenBitsPerPixel != 32) {
-    return;
-  }
+  if (WhyNotOwnEnlarging(run, screenBitsPerPixel) != nullptr || !run.Placement().stretched) return;
   for (const MonitorShow& show : run.MonitorShows()) {
     const int32_t width = show.monitor.width;
     const int32_t height = show.monitor.height;
@@ -47,14 +44,14 @@ WindowPresenter::WindowPresenter(const SaverRun& run, int screenBitsPerPixel)
   }
 }
 
-WindowPresenter::EnlargedPicture* WindowPresenter::PictureFor(int32_t width, int32_t height) const {
+GdiPresenter::EnlargedPicture* GdiPresenter::PictureFor(int32_t width, int32_t height) const {
   for (const std::unique_ptr<EnlargedPicture>& picture : pictures_) {
     if (picture->bitmap.Width() == width && picture->bitmap.Height() == height) return picture.get();
   }
   return nullptr;
 }
 
-void WindowPresenter::Present(HDC window, Bitmap& frame, const SaverRun& run) {
+void GdiPresenter::Present(HDC window, Bitmap& frame, const SaverRun& run) {
   SelectedPalette palette;
   if (frame.Format() == PixelFormat::pf8bit) {
     palette = SelectedPalette(window, frame.Palette());
@@ -87,7 +84,7 @@ void WindowPresenter::Present(HDC window, Bitmap& frame, const SaverRun& run) {
 // The frame's own two-pixel black border already wipes the trail of a frame
 // that moves at most two pixels; the core's black around it makes that hold
 // whatever the move.
-void WindowPresenter::ShowAtOwnSize(HDC window, Bitmap& frame, const PixelRect& now) {
+void GdiPresenter::ShowAtOwnSize(HDC window, Bitmap& frame, const PixelRect& now) {
   const HBRUSH black = static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH));
   for (const PixelRect& piece : BlackAround(lastPlace_, now, windowWidth_, windowHeight_)) {
     const RECT rect{piece.left, piece.top, piece.left + piece.width, piece.top + piece.height};
@@ -95,6 +92,13 @@ void WindowPresenter::ShowAtOwnSize(HDC window, Bitmap& frame, const PixelRect& 
   }
   ::BitBlt(window, now.left, now.top, now.width, now.height, frame.Dc(), 0, 0, SRCCOPY);
   lastPlace_ = now;
+}
+
+const char* WhyNotOwnEnlarging(const SaverRun& run, int screenBitsPerPixel) {
+  if (run.Screen().previewing) return "the preview";
+  if (screenBitsPerPixel != 32) return "a screen of fewer than 32 bits a pixel";
+  if (run.FrameFormat() != PixelFormat::pf16bit) return "a frame of 8 bits a pixel";
+  return nullptr;
 }
 
 UniqueFont CreateFigureFont() {

@@ -1,0 +1,19 @@
+// The names the program gives the system, the same in every language and
+// never read by the user: the single-instance mutex, the settings' registry
+// keys, the wait notice's window title.
+#pragma once
+
+#include <string_view>
+
+namespace rollimar::names {
+
+inline constexpr std::string_view kMutexName = "ROLLIMAR Saver";
+
+// The settings: the folder key under HKEY_CURRENT_USER and the section in it.
+inline constexpr std::string_view kFolderKey = "Software\\tolm";
+inline constexpr std::string_view kSectionKey = "ROLLIMAR Saver";
+
+// The wait notice's window title; it has no caption bar, nobody reads it.
+inline constexpr std::string_view kWaitCaption = "FormWait";
+
+}  // namespace rollimar::names
