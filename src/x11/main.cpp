@@ -15,11 +15,10 @@
 
 #include "capture.h"
 #include "cpu_features.h"
-#include "enlarging_choice.h"
 #include "figure.h"
+#include "frame_output.h"
 #include "frame_schedule.h"
 #include "pacing.h"
-#include "presenter.h"
 #include "run_environment.h"
 #include "saver_run.h"
 #include "stop_signal.h"
@@ -51,7 +50,7 @@ struct EventOutcome {
   int32_t height = 0;
 };
 
-EventOutcome TakeEvents(Display* display, const Target& target, Presenter& presenter) {
+EventOutcome TakeEvents(Display* display, const Target& target, FrameOutput& output) {
   EventOutcome outcome{false, false, false, target.width, target.height};
   while (XPending(display) > 0) {
     XEvent event{};
@@ -82,32 +81,127 @@ EventOutcome TakeEvents(Display* display, const Target& target, Presenter& prese
         }
         break;
       case Expose:
-      case MapNotify: presenter.Invalidate(); break;
+      case MapNotify: output.Invalidate(); break;
       default: break;
     }
   }
   return outcome;
 }
 
-bool WindowExists(Display* display, Window window) {
-  ErrorTrap trap(display);
-  XWindowAttributes attributes{};
-  return XGetWindowAttributes(display, window, &attributes) != 0 && !trap.Failed();
-}
+// One run on an open display: the window, the picture, the core's run and
+// the output set up once, then one frame per step until something ends it.
+class SaverSession {
+ public:
+  SaverSession(Display* display, const Options& options, const RunEnvironment& environment)
+      : display_(display), options_(options), environment_(environment) {}
 
-// The presenter for the window's current size; null when the window went
-// away while it was made (its requests failed then, and say nothing).
-std::unique_ptr<Presenter> MakePresenter(Display* display, const Target& target, const PresentationSetup& setup,
-                                         EnlargingChoice& choice) {
-  ErrorTrap trap(display);
-  auto presenter = std::make_unique<Presenter>(display, target, setup, choice.ServerWanted());
-  choice.PresenterMade(*presenter);
-  if (const int error = trap.FirstError(); error != 0) {
-    if (!WindowExists(display, target.window)) return nullptr;
-    std::fprintf(stderr, "rollimar: X error: %s (setting up the window)\n", ErrorText(display, error).c_str());
+  int Run() {
+    if (!SetUp()) return 0;
+    const End end = Loop();
+    output_->Release();
+    // A window that is not ours gets its own background back, as it was
+    // before the run; after --frames the last frame stays to be looked at.
+    if (!target_.own && end == End::Asked) {
+      ErrorTrap trap(display_);
+      XClearWindow(display_, target_.window);
+    }
+    return 0;
   }
-  return presenter;
-}
+
+ private:
+  enum class End { Asked, WindowGone, CountReached };
+
+  // False when the run ends before its first frame: a stop signal, or the
+  // window gone.
+  bool SetUp() {
+    target_ = OpenTarget(display_, options_, environment_);
+    if (StopRequested()) return false;
+    Desktop desktop = CaptureDesktop(display_, target_, environment_.path, StopRequested);
+    if (StopRequested()) return false;
+    run_ = std::make_unique<SaverRun>(options_.settings,
+                                      RunScreen{target_.width, target_.height, target_.width, target_.height, false},
+                                      options_.seed.value_or(SeedFromClock()));
+    run_->SetUp(desktop.snapshot.View());
+    desktop.snapshot = Snapshot{};
+    ShowOwnWindow(display_, target_);
+    output_ = std::make_unique<FrameOutput>(display_, target_, environment_.road);
+    // The first presenter asked whether the server can enlarge; the trial
+    // may start on our own enlarging.
+    if (!output_->Rebuild(*run_)) return false;
+    if (output_->WantsRebuild() && !output_->Rebuild(*run_)) return false;
+    if (options_.verbose) LogStart(desktop.source);
+    figure_ = std::make_unique<FigureDrawer>(display_, target_.window, run_->FrameFormat(), target_.screen);
+    return true;
+  }
+
+  void LogStart(PictureSource source) const {
+    const TSaverSettings& settings = options_.settings;
+    const std::string choice = output_->ChoiceDescription().empty() ? "" : "; " + output_->ChoiceDescription();
+    std::fprintf(
+        stderr, "rollimar: window 0x%lx, %dx%d at depth %d; picture from %s; cap %d fps, frame %dx%d, %s, %s%s; %s%s\n",
+        static_cast<unsigned long>(target_.window), target_.width, target_.height, target_.format.depth,
+        SourceName(source), settings.FPS, settings.Width, settings.Height,
+        settings.FullScreen ? "full screen" : "windowed", settings.Resample ? "resample" : "no resample",
+        settings.ShowFPS ? ", figure" : "", output_->Description().c_str(), choice.c_str());
+  }
+
+  End Loop() {
+    FrameSchedule schedule(FramePeriodMs(run_->Settings().FPS), kMonotonicCountsPerSecond);
+    for (int64_t drawn = 0; !StopRequested(); ++drawn) {
+      schedule.BeginFrame(MonotonicNs(), MonotonicMs());
+      const EventOutcome events = TakeEvents(display_, target_, *output_);
+      if (events.end) return events.windowGone ? End::WindowGone : End::Asked;
+      if ((events.resized || output_->WantsRebuild()) && !Rebuild(events)) return End::WindowGone;
+      ShowFrame();
+      if (options_.frames && drawn + 1 == *options_.frames) return End::CountReached;
+      const uint64_t frameEnd = schedule.FrameEnd();
+      while (!StopRequested() && MonotonicNs() < frameEnd) SleepUntil(frameEnd);
+    }
+    return End::Asked;
+  }
+
+  // The one rebuild step: the window's new size, or the road the trial
+  // turns to. False when the window went away.
+  bool Rebuild(const EventOutcome& events) {
+    if (events.resized) {
+      target_.width = events.width;
+      target_.height = events.height;
+      run_->Resize(target_.width, target_.height);
+    }
+    if (!output_->Rebuild(*run_)) return false;
+    if (options_.verbose && events.resized) {
+      std::fprintf(stderr, "rollimar: window now %dx%d; %s\n", target_.width, target_.height,
+                   output_->Description().c_str());
+    } else if (options_.verbose) {
+      std::fprintf(stderr, "rollimar: frames now %s\n", output_->Description().c_str());
+    }
+    return true;
+  }
+
+  void ShowFrame() {
+    const uint32_t start = MonotonicMs();
+    run_->RenderFrame();
+    const FrameView& frame = run_->Frame();
+    if (const auto text = run_->FigureText()) figure_->Draw(*text, frame);
+    output_->Present(frame, *run_);
+    // The server has taken the frame (and is done with the shared image)
+    // before the next one is drawn into it.
+    const uint64_t syncStart = MonotonicNs();
+    XSync(display_, False);
+    if (const auto decided = output_->FrameShown(MonotonicNs() - syncStart); decided && options_.verbose) {
+      std::fprintf(stderr, "rollimar: %s\n", decided->c_str());
+    }
+    run_->CountFrame(start, MonotonicMs());
+  }
+
+  Display* display_;
+  const Options& options_;
+  const RunEnvironment& environment_;
+  Target target_;
+  std::unique_ptr<SaverRun> run_;
+  std::unique_ptr<FrameOutput> output_;
+  std::unique_ptr<FigureDrawer> figure_;
+};
 
 int RunSaver(const Options& options, const RunEnvironment& environment) {
   InstallErrorHandler();
@@ -117,102 +211,7 @@ int RunSaver(const Options& options, const RunEnvironment& environment) {
     std::fprintf(stderr, "rollimar: cannot open display '%s'\n", name);
     return 1;
   }
-  Display* const d = display.get();
-  Target target = OpenTarget(d, options, environment);
-  if (StopRequested()) return 0;
-  Desktop desktop = CaptureDesktop(d, target, environment.path, StopRequested);
-  if (StopRequested()) return 0;
-
-  SaverRun run(options.settings, RunScreen{target.width, target.height, target.width, target.height, false},
-               options.seed.value_or(SeedFromClock()));
-  run.SetUp(desktop.snapshot.View());
-  desktop.snapshot = Snapshot{};
-  ShowOwnWindow(d, target);
-
-  EnlargingChoice enlarging(environment.road);
-  auto presenter = MakePresenter(d, target, run.Presentation(target.format.screen), enlarging);
-  // The first presenter asked whether the server can enlarge; the trial
-  // may start on our own enlarging.
-  if (presenter && enlarging.PresenterMismatched(*presenter)) {
-    {
-      ErrorTrap trap(d);
-      presenter.reset();
-    }
-    presenter = MakePresenter(d, target, run.Presentation(target.format.screen), enlarging);
-  }
-  if (!presenter) return 0;
-  if (options.verbose) {
-    const TSaverSettings& settings = options.settings;
-    const std::string choice = enlarging.Description().empty() ? "" : "; " + enlarging.Description();
-    std::fprintf(
-        stderr, "rollimar: window 0x%lx, %dx%d at depth %d; picture from %s; cap %d fps, frame %dx%d, %s, %s%s; %s%s\n",
-        static_cast<unsigned long>(target.window), target.width, target.height, target.format.depth,
-        SourceName(desktop.source), settings.FPS, settings.Width, settings.Height,
-        settings.FullScreen ? "full screen" : "windowed", settings.Resample ? "resample" : "no resample",
-        settings.ShowFPS ? ", figure" : "", presenter->Description().c_str(), choice.c_str());
-  }
-  FigureDrawer figure(d, target.window, run.FrameFormat(), target.screen);
-  FrameSchedule schedule(FramePeriodMs(run.Settings().FPS), kMonotonicCountsPerSecond);
-
-  // Whether what was drawn can and should be cleared at the end.
-  bool windowGone = false;
-  bool countReached = false;
-  for (int64_t drawn = 0; !StopRequested() && (!options.frames || drawn < *options.frames); ++drawn) {
-    schedule.BeginFrame(MonotonicNs(), MonotonicMs());
-    const EventOutcome events = TakeEvents(d, target, *presenter);
-    if (events.end) {
-      windowGone = events.windowGone;
-      break;
-    }
-    if (events.resized || enlarging.PresenterMismatched(*presenter)) {
-      if (events.resized) {
-        target.width = events.width;
-        target.height = events.height;
-        run.Resize(target.width, target.height);
-      }
-      {
-        ErrorTrap trap(d);
-        presenter.reset();
-      }
-      presenter = MakePresenter(d, target, run.Presentation(target.format.screen), enlarging);
-      if (!presenter) {
-        windowGone = true;
-        break;
-      }
-      if (options.verbose && events.resized) {
-        std::fprintf(stderr, "rollimar: window now %dx%d; %s\n", target.width, target.height,
-                     presenter->Description().c_str());
-      } else if (options.verbose) {
-        std::fprintf(stderr, "rollimar: frames now %s\n", presenter->Description().c_str());
-      }
-    }
-    const uint32_t start = MonotonicMs();
-    run.RenderFrame();
-    const FrameView& frame = run.Frame();
-    if (const auto text = run.FigureText()) figure.Draw(*text, frame);
-    presenter->Present(frame, run.Placement());
-    // The server has taken the frame (and is done with the shared image)
-    // before the next one is drawn into it.
-    const uint64_t syncStart = MonotonicNs();
-    XSync(d, False);
-    if (const auto decided = enlarging.FrameShown(MonotonicNs() - syncStart); decided && options.verbose) {
-      std::fprintf(stderr, "rollimar: %s\n", decided->c_str());
-    }
-    run.CountFrame(start, MonotonicMs());
-    if (options.frames && drawn + 1 == *options.frames) {
-      countReached = true;
-      break;
-    }
-    const uint64_t frameEnd = schedule.FrameEnd();
-    while (!StopRequested() && MonotonicNs() < frameEnd) SleepUntil(frameEnd);
-  }
-  // The window may be gone already: what is freed on it may fail quietly.
-  ErrorTrap trap(d);
-  presenter.reset();
-  // A window that is not ours gets its own background back, as it was
-  // before the run; after --frames the last frame stays to be looked at.
-  if (!target.own && !windowGone && !countReached) XClearWindow(d, target.window);
-  return 0;
+  return SaverSession(display.get(), options, environment).Run();
 }
 
 }  // namespace

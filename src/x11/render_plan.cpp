@@ -1,6 +1,6 @@
-// The server-side enlarging: planning the strips, checking them against the
-// core's map, and the composites of one frame.
-#include "server_enlarge.h"
+// Planning the strips of the server's enlarging and checking them against
+// the core's map.
+#include "render_plan.h"
 
 #include <X11/extensions/Xrender.h>
 
@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "enlarge.h"
-#include "presenter.h"
+#include "image_buffer.h"
 #include "x_errors.h"
 
 namespace rollimar::x11 {
@@ -18,32 +18,6 @@ namespace {
 
 // Strips are never narrower than this; fewer, wider strips are tried first.
 constexpr int32_t kNarrowestStrip = 32;
-
-// Frame pixmaps of 32-bit windows (which carry alpha) are plain 24-bit
-// colour, so RENDER makes the window's pixels opaque.
-XRenderPictFormat* PixmapPictureFormat(Display* display, const Target& target) {
-  if (target.format.depth == 32) return XRenderFindStandardFormat(display, PictStandardRGB24);
-  return XRenderFindVisualFormat(display, target.visual);
-}
-
-UniquePicture StripPicture(Display* display, Pixmap pixmap, XRenderPictFormat* format, const AxisPlan& columns,
-                           const Strip& column, const AxisPlan& rows, const Strip& row) {
-  UniquePicture picture(display, XRenderCreatePicture(display, pixmap, format, 0, nullptr));
-  XTransform transform{};
-  transform.matrix[0][0] = columns.scale;
-  transform.matrix[0][2] = column.offset;
-  transform.matrix[1][1] = rows.scale;
-  transform.matrix[1][2] = row.offset;
-  transform.matrix[2][2] = XDoubleToFixed(1.0);
-  XRenderSetPictureTransform(display, picture.get(), &transform);
-  XRenderSetPictureFilter(display, picture.get(), FilterNearest, nullptr, 0);
-  return picture;
-}
-
-void Composite(Display* display, Picture source, Picture destination, const Strip& column, const Strip& row) {
-  XRenderComposite(display, PictOpSrc, source, None, destination, 0, 0, 0, 0, column.start, row.start,
-                   static_cast<unsigned>(column.length), static_cast<unsigned>(row.length));
-}
 
 // The 16.16 scales worth trying: the nearest to the ratio, then its neighbours.
 std::array<int32_t, 3> ScaleCandidates(int32_t frameLength, int32_t windowLength) {
@@ -139,61 +113,57 @@ AxisPlan PlanAxis(int32_t frameLength, int32_t windowLength, int32_t scale, int3
   return plan;
 }
 
-std::unique_ptr<ServerEnlarger> ServerEnlarger::Make(Display* display, const Target& target, int32_t frameWidth,
-                                                     int32_t frameHeight) {
-  const int32_t windowWidth = target.width;
-  const int32_t windowHeight = target.height;
+std::optional<RenderPlan> FindRenderPlan(Display* display, const Target& target, int32_t frameWidth,
+                                         int32_t frameHeight, int32_t areaWidth, int32_t areaHeight) {
   if (target.format.screen == ScreenFormat::Index8 || !HasRender(display) ||
-      !CanEnlarge(frameWidth, frameHeight, windowWidth, windowHeight)) {
-    return nullptr;
+      !CanEnlarge(frameWidth, frameHeight, areaWidth, areaHeight)) {
+    return std::nullopt;
   }
-  const auto xs = ScaleCandidates(frameWidth, windowWidth);
-  const auto ys = ScaleCandidates(frameHeight, windowHeight);
+  const auto xs = ScaleCandidates(frameWidth, areaWidth);
+  const auto ys = ScaleCandidates(frameHeight, areaHeight);
   std::optional<AxisPlan> columns;
   std::optional<AxisPlan> rows;
   for (int32_t count = 1; !(columns && rows); count *= 2) {
-    const bool columnsLeft = windowWidth / count >= kNarrowestStrip;
-    const bool rowsLeft = windowHeight / count >= kNarrowestStrip;
-    if ((!columns && !columnsLeft) || (!rows && !rowsLeft)) return nullptr;
+    const bool columnsLeft = areaWidth / count >= kNarrowestStrip;
+    const bool rowsLeft = areaHeight / count >= kNarrowestStrip;
+    if ((!columns && !columnsLeft) || (!rows && !rowsLeft)) return std::nullopt;
     for (std::size_t i = 0; i < xs.size() && !(columns && rows); ++i) {
-      const AxisPlan columnPlan = columns ? *columns : PlanAxis(frameWidth, windowWidth, xs[i], count);
-      const AxisPlan rowPlan = rows ? *rows : PlanAxis(frameHeight, windowHeight, ys[i], count);
+      const AxisPlan columnPlan = columns ? *columns : PlanAxis(frameWidth, areaWidth, xs[i], count);
+      const AxisPlan rowPlan = rows ? *rows : PlanAxis(frameHeight, areaHeight, ys[i], count);
       const AxisMatch match =
-          Check(display, target, frameWidth, frameHeight, windowWidth, windowHeight, columnPlan, rowPlan);
+          Check(display, target, frameWidth, frameHeight, areaWidth, areaHeight, columnPlan, rowPlan);
       if (match.columns && !columns) columns = columnPlan;
       if (match.rows && !rows) rows = rowPlan;
     }
   }
-
-  std::unique_ptr<ServerEnlarger> enlarger(new ServerEnlarger());
-  enlarger->display_ = display;
-  enlarger->columns_ = *columns;
-  enlarger->rows_ = *rows;
-  XRenderPictFormat* pixmapFormat = PixmapPictureFormat(display, target);
-  XRenderPictFormat* windowFormat = XRenderFindVisualFormat(display, target.visual);
-  if (pixmapFormat == nullptr || windowFormat == nullptr) return nullptr;
-  ErrorTrap trap(display);
-  enlarger->pixmap_ = UniquePixmap(display, XCreatePixmap(display, target.window, static_cast<unsigned>(frameWidth),
-                                                          static_cast<unsigned>(frameHeight),
-                                                          static_cast<unsigned>(FramePixmapDepth(target.format))));
-  for (const Strip& row : enlarger->rows_.strips) {
-    for (const Strip& column : enlarger->columns_.strips) {
-      enlarger->pictures_.push_back(StripPicture(display, enlarger->pixmap_.get(), pixmapFormat, enlarger->columns_,
-                                                 column, enlarger->rows_, row));
-    }
-  }
-  enlarger->windowPicture_ =
-      UniquePicture(display, XRenderCreatePicture(display, target.window, windowFormat, 0, nullptr));
-  if (trap.Failed()) return nullptr;
-  return enlarger;
+  return RenderPlan{*columns, *rows};
 }
 
-void ServerEnlarger::Enlarge() const {
-  std::size_t i = 0;
-  for (const Strip& row : rows_.strips) {
-    for (const Strip& column : columns_.strips)
-      Composite(display_, pictures_[i++].get(), windowPicture_.get(), column, row);
-  }
+// Frame pixmaps of 32-bit windows (which carry alpha) are plain 24-bit
+// colour, so RENDER makes the window's pixels opaque.
+XRenderPictFormat* PixmapPictureFormat(Display* display, const Target& target) {
+  if (target.format.depth == 32) return XRenderFindStandardFormat(display, PictStandardRGB24);
+  return XRenderFindVisualFormat(display, target.visual);
+}
+
+UniquePicture StripPicture(Display* display, Pixmap pixmap, XRenderPictFormat* format, const AxisPlan& columns,
+                           const Strip& column, const AxisPlan& rows, const Strip& row) {
+  UniquePicture picture(display, XRenderCreatePicture(display, pixmap, format, 0, nullptr));
+  XTransform transform{};
+  transform.matrix[0][0] = columns.scale;
+  transform.matrix[0][2] = column.offset;
+  transform.matrix[1][1] = rows.scale;
+  transform.matrix[1][2] = row.offset;
+  transform.matrix[2][2] = XDoubleToFixed(1.0);
+  XRenderSetPictureTransform(display, picture.get(), &transform);
+  XRenderSetPictureFilter(display, picture.get(), FilterNearest, nullptr, 0);
+  return picture;
+}
+
+void Composite(Display* display, Picture source, Picture destination, const Strip& column, const Strip& row,
+               int32_t left, int32_t top) {
+  XRenderComposite(display, PictOpSrc, source, None, destination, 0, 0, 0, 0, left + column.start, top + row.start,
+                   static_cast<unsigned>(column.length), static_cast<unsigned>(row.length));
 }
 
 }  // namespace rollimar::x11
