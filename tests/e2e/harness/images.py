@@ -9,6 +9,8 @@ import pathlib
 import subprocess
 from dataclasses import dataclass
 
+from testkit import to_565
+
 from .processes import HarnessError
 
 BLACK = 0x000000
@@ -25,12 +27,6 @@ HOST_COLOUR = 0x204080
 
 def desktop_colours_for(depth):
     return PURE_COLOURS if depth == 8 else PURE_COLOURS + (BROWN,)
-
-
-def to_565(colour):
-    """The 5-6-5 value a 24-bit colour reduces to."""
-    r, g, b = (colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF
-    return ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3)
 
 
 @dataclass

@@ -6,9 +6,11 @@ from __future__ import annotations
 
 import os
 
-from .images import BLACK, to_565
+from testkit import to_565, wait_for
+
+from .images import BLACK
 from .paths import ARCHES, artifact
-from .processes import HarnessError, wait_for
+from .processes import HarnessError
 from .wine import LANGUAGE_ENV, OPTIONS_TITLE, SECTION_SUBKEY, probe_texts
 from .xserver import DummyServer, NestedServer, ResizableServer, XServer
 
