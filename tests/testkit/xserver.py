@@ -12,7 +12,6 @@ from __future__ import annotations
 import os
 import signal
 import subprocess
-import time
 from typing import Mapping, Sequence
 
 from Xlib import display as xdisplay

@@ -3,8 +3,6 @@ XSCREENSAVER_WINDOW. The frames land there, follow the window's size, and
 the window's end ends the program with 0. The server's enlarging (RENDER)
 gives the same picture as our own, and the windowed frame drifts over black."""
 
-import time
-
 import pytest
 from Xlib import X
 from Xlib import Xatom
@@ -32,8 +30,9 @@ def test_frames_land_follow_the_size_and_end_with_the_window(servers, started, h
     started.append(run)
     assert run.window == window.id and run.size == (400, 300)
 
-    time.sleep(0.3)
-    seen = server.colours_in(window, 0, 0, 400, 300)
+    # The window has no background: until the first frame it shows the
+    # desktop under it.
+    seen = {p for row in server.wait_drawn(window, 400, 300) for p in row}
     assert len(seen - {BLACK}) >= 2
     if how == "window-id":
         # The desktop under the window, and black.
@@ -42,8 +41,14 @@ def test_frames_land_follow_the_size_and_end_with_the_window(servers, started, h
     window.configure(width=800, height=600)
     server.display.sync()
     wait_for_line(run, "window now 800x600")
-    time.sleep(0.3)
-    rows = server.pixels(window, 0, 0, 800, 600)
+
+    def border_and_corner(rows):
+        return (all(set(rows[y]) == {BLACK} for y in (0, 3, 596, 599))
+                and all({row[x] for row in rows} == {BLACK} for x in (0, 3, 796, 799))
+                and any(p != BLACK for row in rows[400:590] for p in row[500:790]))
+
+    # A frame at the new size, read back once it is there.
+    rows = xharness.poll(lambda: server.pixels(window, 0, 0, 800, 600), border_and_corner, xharness.DRAW_TIMEOUT)
     # The frame's two-pixel border, enlarged twice, lies on the new edges.
     for y in (0, 3, 596, 599):
         assert set(rows[y]) == {BLACK}, f"row {y}"

@@ -10,6 +10,7 @@ import pathlib
 import signal
 import subprocess
 import sys
+import time
 from dataclasses import dataclass
 
 from Xlib import X, Xatom
@@ -20,7 +21,7 @@ _TESTS = str(pathlib.Path(__file__).resolve().parents[1])
 if _TESTS not in sys.path:
     sys.path.insert(0, _TESTS)
 
-from testkit import PrivateServer, read_line, wait_for  # noqa: E402,F401 (the suite's names for them)
+from testkit import PrivateServer, poll, read_line, wait_for  # noqa: E402,F401 (the suite's names for them)
 from testkit import to_565 as rgb565  # noqa: E402
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
@@ -31,6 +32,10 @@ SHOTS_DIR = ROOT / "build" / "x11-shots"
 # The desktop's tiles: pure colours, exact in 5-6-5, none of them black
 # (black belongs to the saver's border and surroundings).
 PURE_COLOURS = (0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0x00FFFF, 0xFF00FF, 0xFFFFFF)
+# How long a test waits for rollimar to draw, or for its picture to change:
+# room for the sanitizer build on a loaded machine. A wait ends as soon as
+# what it waits for is there, so a run that passes is not slowed by it.
+DRAW_TIMEOUT = 20
 
 
 class Xvfb(PrivateServer):
@@ -102,6 +107,42 @@ class Xvfb(PrivateServer):
     def colours_in(self, drawable, x, y, width, height, step=1):
         rows = self.pixels(drawable, x, y, width, height)
         return {p for row in rows[::step] for p in row[::step]}
+
+    def wait_drawn(self, drawable, width, height, timeout=DRAW_TIMEOUT):
+        """The pixels of the area at (0, 0) once rollimar has drawn a frame on
+        it: black (the frame's border, or the black around a windowed frame)
+        beside at least two other colours. Before its first frame a window
+        shows the desktop under it (no black) or its black background alone.
+        Returns the last pixels read also when the time is up: the test's
+        own assertions judge them."""
+        black = self.screen.black_pixel
+
+        def drawn(rows):
+            seen = {p for row in rows for p in row}
+            return black in seen and len(seen - {black}) >= 2
+
+        return poll(lambda: self.pixels(drawable, 0, 0, width, height), drawn, timeout)
+
+    def wait_changed(self, drawable, before, timeout=DRAW_TIMEOUT):
+        """The pixels of the area that `before` was read from (at 0, 0) once
+        they differ from it; the last pixels read when the time is up."""
+        height, width = len(before), len(before[0])
+        return poll(lambda: self.pixels(drawable, 0, 0, width, height), lambda rows: rows != before, timeout)
+
+    def wait_frames_after_now(self, drawable, width, height, timeout=DRAW_TIMEOUT):
+        """Returns True once the picture of the area has changed twice. The
+        first change is a frame shown after this call began; the second is
+        drawn by a frame step that began after that frame was shown, so
+        rollimar has taken the events sent before this call (each step takes
+        the pending events first). False when the time is up first."""
+        deadline = time.monotonic() + timeout
+        rows = self.pixels(drawable, 0, 0, width, height)
+        for _ in range(2):
+            rows_before = rows
+            rows = self.wait_changed(drawable, rows_before, max(0.0, deadline - time.monotonic()))
+            if rows == rows_before:
+                return False
+        return True
 
     def screenshot(self, path):
         path = pathlib.Path(path)

@@ -8,7 +8,7 @@ settings of the server's first display, so the server is restarted whenever
 the tests move to another display. Everything started here is stopped by its
 process id, also when a test fails.
 
-  processes  polling, stopping processes, their CPU time and memory
+  processes  stopping processes, their CPU time and memory
   images     screenshots as pixels, the desktop picture, its colours
   xserver    the private Xvfb servers, their windows and XTEST input,
              nested servers of several monitors, and displays that change
@@ -34,7 +34,8 @@ if _TESTS not in sys.path:
 from testkit import holds_for, to_565, wait_for  # noqa: E402
 
 from .frames import GAP_MS, FrameCounter, frames_per_second  # noqa: E402
-from .images import BLACK, BROWN, HOST_COLOUR, PURE_COLOURS, Image, desktop_colours_for, make_desktop_picture  # noqa: E402
+from .images import (BLACK, BROWN, HOST_COLOUR, PURE_COLOURS, Image, desktop_colours_for,  # noqa: E402
+                     make_desktop_picture)
 from .paths import ARCHES, ROOT, SHOTS_DIR, artifact  # noqa: E402
 from .processes import HarnessError, cpu_seconds, memory_kib, pid_alive, stop_pid  # noqa: E402
 from .rig import (HOST_TITLE, LAST_CHANCE_TITLE, REFUSAL_TITLE, SAVER_TITLE, TEXTS, WAIT_NOTICE_TITLE,  # noqa: E402

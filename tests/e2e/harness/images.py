@@ -9,8 +9,6 @@ import pathlib
 import subprocess
 from dataclasses import dataclass
 
-from testkit import to_565
-
 from .processes import HarnessError
 
 BLACK = 0x000000
