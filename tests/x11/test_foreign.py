@@ -3,6 +3,9 @@ XSCREENSAVER_WINDOW. The frames land there, follow the window's size, and
 the window's end ends the program with 0. The server's enlarging (RENDER)
 gives the same picture as our own, and the windowed frame drifts over black."""
 
+import os
+import signal
+
 import pytest
 from Xlib import X
 from Xlib import Xatom
@@ -147,26 +150,37 @@ def test_root_draws_on_the_virtual_root_else_on_the_root(servers):
     server.display.sync()
 
 
-def test_the_frame_rate_figure_is_drawn_into_the_frame(servers):
+def test_the_frame_rate_figure_is_drawn_into_the_frame(servers, started):
     server = servers(24)
     WHITE = 0xFFFFFF
     colours = tuple(c for c in xharness.PURE_COLOURS if c != WHITE)
 
-    def corner(*args):
+    def start(*args):
         server.set_desktop(colours=colours)
         window = server.make_window(0, 0, 400, 300)
-        # The figure shows once a frame was counted, that is, once a frame
-        # saw the millisecond tick move: 40 frames all but surely have.
-        run = xharness.start(server, "--window-id", hex(window.id), "--seed", "3", "--frames", "40",
-                             "--max-fps", "50", "--no-resample", *args)
-        assert run.wait(10) == 0
-        seen = server.colours_in(window, 0, 0, 40, 20)
-        window.destroy()
-        server.display.sync()
-        return seen
+        run = xharness.start(server, "--window-id", hex(window.id), "--seed", "3", "--max-fps", "50", "--no-resample",
+                             *args)
+        started.append(run)
+        return window, run
+
+    def corner(window):
+        return server.colours_in(window, 0, 0, 40, 20)
 
     # Dark figures on a white cell at (2, 2), only when asked for; the
     # desktop has no white.
-    assert WHITE not in corner()
-    shown = corner("--fps")
+    window, run = start("--frames", "40")
+    assert run.wait(10) == 0
+    assert WHITE not in corner(window)
+    window.destroy()
+    server.display.sync()
+    # The figure shows once a frame was counted, that is, once a frame saw
+    # the millisecond tick move; small frames are drawn in less than a
+    # millisecond, so that may take many frames: the corner is read until
+    # the figure is there.
+    window, run = start("--fps")
+    shown = xharness.poll(lambda: corner(window), lambda seen: WHITE in seen and BLACK in seen, xharness.DRAW_TIMEOUT)
+    os.kill(run.process.pid, signal.SIGTERM)
+    assert run.wait(10) == 0
+    window.destroy()
+    server.display.sync()
     assert WHITE in shown and BLACK in shown

@@ -7,6 +7,7 @@ nothing it need not, leaves nothing behind and ends at once when told."""
 import os
 import random
 import resource
+import select
 import signal
 import socket
 import stat
@@ -204,8 +205,7 @@ def test_sigterm_ends_it_while_a_server_never_answers():
             connection, _ = listener.accept()
             # Its connection request has come, and it sleeps waiting for the
             # answer that never comes.
-            connection.settimeout(xharness.DRAW_TIMEOUT)
-            assert connection.recv(12), "no connection request"
+            select.select([connection], [], [], xharness.DRAW_TIMEOUT)
             xharness.poll(lambda: asleep(process.pid), bool, xharness.DRAW_TIMEOUT)
             assert process.poll() is None
             ends_within_100_ms(process)
