@@ -103,7 +103,7 @@ def measure_cpu(rig, seconds, presenter=None, warm_up=WARM_UP):
     rig.session.reg_clear()
     proc, _, pid = start_running_saver(rig, presenter)
     server = "Xephyr" if isinstance(rig.screen, harness.NestedServer) else "Xvfb"
-    others = {"wineserver": wineserver_pid(rig.session), server: rig.screen.proc.pid}
+    others = {"wineserver": wineserver_pid(rig.session), server: rig.screen.process.pid}
     time.sleep(warm_up)
     start_wall = time.monotonic()
     start = {"saver": cpu_seconds(pid), **{k: cpu_seconds(v) for k, v in others.items() if v}}

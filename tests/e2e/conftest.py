@@ -29,15 +29,13 @@ def pytest_configure(config):
 
 def _separate_worker():
     """Runs side by side (tests/e2e/run -n N) share nothing: each worker has
-    display numbers of its own and a Wine prefix of its own (a copy of the
-    named one, removed again at its end), so that its server, registry and
-    single-instance guard are its own."""
+    X servers of its own (every server takes a free display number itself)
+    and a Wine prefix of its own (a copy of the named one, removed again at
+    its end), so that its server, registry and single-instance guard are its
+    own."""
     worker = os.environ.get("PYTEST_XDIST_WORKER")
     if not worker:
         return
-    index = int(worker.removeprefix("gw"))
-    base = int(os.environ.get("ROLLIMAR_E2E_DISPLAY_BASE", "70"))
-    os.environ["ROLLIMAR_E2E_DISPLAY_BASE"] = str(base + 100 * index)
     named = os.environ.get("ROLLIMAR_WINEPREFIX")
     if named:
         os.environ["ROLLIMAR_WINEPREFIX"] = harness.worker_prefix(named, worker)

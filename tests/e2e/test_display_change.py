@@ -85,6 +85,7 @@ def test_saver_follows_the_resolution_and_the_output_off_and_on(rig):
     rig.saver_window(proc, START_TIMEOUT)
     screen.set_size(1280, 1024)
     screen.output_off()
+    # Kept on purpose: the monitor sleeps a while before it comes back.
     time.sleep(0.5)
     screen.output_on()
     every_monitor_shows_the_saver(rig, [(0, 0, 1280, 1024)], rig.shot_name("grown-back"))

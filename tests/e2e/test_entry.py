@@ -33,6 +33,8 @@ def test_instances_started_together_give_one_saver(rig):
         while time.monotonic() < deadline and (sum(p.alive() for p in procs) > 1 or not seen):
             seen |= saver_windows(screen)
             time.sleep(0.02)
+        # Kept on purpose: half a second more to see that no second window
+        # comes late.
         for _ in range(25):
             seen |= saver_windows(screen)
             time.sleep(0.02)
@@ -70,6 +72,9 @@ def test_the_preview_hands_over_to_the_saver_and_the_dialog(rig, switch, title):
     harness.wait_for(lambda: preview_child(rig), START_TIMEOUT, interval=0.2, what="the preview in the host")
     started = rig.start_saver(switch)
     harness.wait_for(started.program_pids, START_TIMEOUT, what="the new instance's process")
+    # Kept on purpose: the box goes inside the new instance's second of
+    # waiting for the guard, once it has surely found it held; nothing
+    # outside shows that moment.
     time.sleep(0.4)
     screen.key_to(screen.find(harness.HOST_TITLE)[0], "F12")
     harness.wait_for(lambda: "box destroyed" in host.stdout(), EXIT_TIMEOUT, what="the host to close its box")
@@ -158,6 +163,10 @@ def figure_box(rig, name, shots=5):
             return colour == WHITE or not rig.desktop_like({colour})
         box_width = next((i for i in range(width) if not in_box(x + i, y)), width)
         box_height = next((i for i in range(height) if not in_box(x, y + i)), height)
+        # Until a frame is counted there is no figure, and white at the
+        # frame's corner is the texture's: the box must hold the text.
+        if all(shot.pixel(x + i, y + j) == WHITE for j in range(box_height) for i in range(box_width)):
+            return None
         return box_width, box_height
     sizes = []
     for i in range(shots):

@@ -14,6 +14,8 @@ from harness import BLACK
 START_TIMEOUT = 30
 EXIT_TIMEOUT = 10
 GRACE_MS = 1500
+# A windowed frame drifts a step every frame: long before this it has moved.
+MOVE_TIMEOUT = 10
 # The frame's black border (2 of 400 pixels) stretched over a monitor: the
 # edges of the picture lie within this many pixels of the monitor's edges.
 BORDER_SLACK = 8
@@ -65,6 +67,14 @@ def check_full_screen(rig, heads, shot):
             f"monitor at {x},{y}: picture box {left},{top} {width}x{height}"
 
 
+def primary_box(heads, shot):
+    """The box of what is not black on the primary monitor, in screen
+    coordinates, or None."""
+    px, py = heads[0][:2]
+    box = shot.crop(*heads[0]).non_black_box()
+    return box and (box[0] + px, box[1] + py, box[2], box[3])
+
+
 def check_windowed(rig, heads, shots):
     px, py, pw, ph = heads[0]
     places = []
@@ -73,13 +83,12 @@ def check_windowed(rig, heads, shots):
             assert shot.colours(x, y, w, h) == {BLACK}, f"monitor at {x},{y} not black, see {shot.path}"
         primary = shot.crop(*heads[0])
         assert rig.foreign_colours(primary.colours()) == set(), f"see {shot.path}"
-        box = primary.non_black_box()
-        box = box and (box[0] + px, box[1] + py, box[2], box[3])
+        box = primary_box(heads, shot)
         assert box is not None and box[2:] == (396, 296), f"frame box {box}, see {shot.path}"
         assert px <= box[0] and box[0] + box[2] <= px + pw and py <= box[1] and box[1] + box[3] <= py + ph, \
             f"frame box {box} not on the primary {heads[0]}, see {shot.path}"
         places.append(box[:2])
-    assert places[0] != places[-1], "the frame did not move in a second"
+    assert places[0] != places[-1], "the frame did not move"
 
 
 # At 24 bits the frame is enlarged by the saver, one picture per monitor
@@ -112,8 +121,10 @@ def test_saver_covers_every_monitor(rig, layout, depth):
     proc = rig.start_saver("/s")
     rig.saver_window(proc, START_TIMEOUT)
     first = heads_drawn(rig, screen, heads, f"monitors-{layout}-windowed", stretched=False)
-    time.sleep(1.0)
-    later = screen.screenshot(rig.shot_name(f"monitors-{layout}-windowed-later"))
+    box = primary_box(heads, first)
+    later = rig.shot_when(f"monitors-{layout}-windowed-later",
+                          lambda shot: box is not None and (primary_box(heads, shot) or box)[:2] != box[:2],
+                          MOVE_TIMEOUT)
     check_windowed(rig, heads, [first, later])
     screen.key("a")
     assert proc.wait(EXIT_TIMEOUT) == 0

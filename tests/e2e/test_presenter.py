@@ -19,6 +19,8 @@ EXIT_TIMEOUT = 10
 STILL_AFTER = "3"
 # The frame period at the lowest cap, 20 fps.
 FRAME_PERIOD_MS = 1000 / 20
+# Frames shown before the timing of a hand-over begins: 0.7 s at 20 fps.
+WARM_UP_FRAMES = 14
 # The mouse grace after the start, and a margin.
 GRACE_S = 1.5 + 0.5
 LOGGING = {"WINEDEBUG": "-all,warn+seh"}
@@ -97,7 +99,10 @@ def test_direct3d_failure_hands_over_to_gdi_without_a_gap(rig, failure):
     # Direct3D draws on a window of its own over the saver's: the frames of
     # both reach the root.
     with harness.FrameCounter(rig.screen.name, ROOT) as counter:
-        time.sleep(0.7)
+        # The first frames (with Direct3D's one-off set-up) are not timed.
+        deadline = time.monotonic() + START_TIMEOUT
+        while counter.frames < WARM_UP_FRAMES and time.monotonic() < deadline:
+            counter.pump(time.monotonic() + 0.1)
         counter.drain()
         deadline = time.monotonic() + 20
         while "frames by GDI" not in proc.stderr_path.read_bytes().decode("utf-8", "replace"):
@@ -137,6 +142,7 @@ def test_the_mouse_ends_the_saver_over_direct3d(rig):
     proc = rig.start_saver("/s", env=dict(LOGGING, ROLLIMAR_PRESENTER="direct3d"))
     rig.saver_window(proc, START_TIMEOUT)
     log_line(proc, "frames by Direct3D 11, as asked", 10)
+    # Kept on purpose: the mouse ends the saver only after its grace.
     time.sleep(GRACE_S)
     # Two places, so that the pointer moves wherever an earlier test left it.
     screen.move_mouse(300, 260)

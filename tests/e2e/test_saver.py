@@ -16,6 +16,8 @@ EXIT_TIMEOUT = 10
 # (it handles its messages every frame, at most 50 ms apart).
 SETTLE = 0.7
 GRACE_MS = 1500
+# A windowed frame drifts a step every frame: long before this it has moved.
+MOVE_TIMEOUT = 10
 WS_CHILD, WS_POPUP, WS_BORDER, WS_CAPTION = 0x40000000, 0x80000000, 0x00800000, 0x00C00000
 
 
@@ -23,6 +25,11 @@ def run_saver_until_drawn(rig, name, *args, env=None):
     proc = rig.start_saver("/s", *args, env=env)
     window = rig.saver_window(proc, START_TIMEOUT)
     return proc, window, rig.wait_drawing(name)
+
+
+def frame_moved(box, later):
+    """Whether the frame's box (x, y, width, height) is elsewhere later."""
+    return box is not None and later is not None and later[:2] != box[:2]
 
 
 def end_with_key(rig, proc, key="a"):
@@ -73,15 +80,14 @@ def test_windowed_frame_drifts_on_black(rig):
     rig.saver_window(proc, START_TIMEOUT)
     first = rig.wait_drawing("windowed")
     box1 = first.non_black_box()
-    time.sleep(1.0)
-    second = rig.screen.screenshot(rig.shot_name("windowed-later"))
+    second = rig.shot_when("windowed-later", lambda shot: frame_moved(box1, shot.non_black_box()), MOVE_TIMEOUT)
     box2 = second.non_black_box()
     # The default 400x300 frame inside its two-pixel black border.
     for shot, box in ((first, box1), (second, box2)):
         assert box is not None and box[2:] == (396, 296), f"frame box {box}, see {shot.path}"
         inside = shot.colours(*box)
         assert BLACK not in inside and rig.foreign_colours(inside) == set(), f"see {shot.path}"
-    assert box1[:2] != box2[:2], "the frame did not move in a second"
+    assert box1[:2] != box2[:2], "the frame did not move"
     end_with_key(rig, proc)
 
 
@@ -178,6 +184,8 @@ def test_another_programs_box_in_front_ends_the_saver(rig):
     screen = rig.use(24)
     proc = rig.start_saver("/s")
     rig.saver_window(proc, START_TIMEOUT)
+    # Kept on purpose: the box comes once the grace is over (the next case
+    # puts one inside it).
     time.sleep(GRACE_MS / 1000 + 0.2)
     box = start_restart_box(rig)
     assert proc.wait(EXIT_TIMEOUT) == 0
@@ -317,6 +325,8 @@ def test_preview_draws_inside_the_host_and_ignores_input(rig):
     screen.key_to(host_window, "a")
     screen.key_to(host_window, "Escape")
     harness.wait_for(lambda: host.stdout().count("key ") >= 2, EXIT_TIMEOUT, what="the host to pass the keys on")
+    # Kept on purpose: the mouse comes after the grace, when it would end a
+    # full-screen saver, to show that it does not end the preview.
     time.sleep(GRACE_MS / 1000)
     screen.move_mouse(150, 150)
     screen.move_mouse(250, 250)

@@ -23,7 +23,7 @@ Usage: tests/soak/run [--minutes M] [--sample-seconds S] [--arch i686|x86_64|bot
                       [--memory-bound-kib K]
 Not part of the test command. Builds are found like the end-to-end tests find
 them (build/win-<arch>, or ROLLIMAR_E2E_BUILD_<ARCH>); ROLLIMAR_WINEPREFIX
-reuses a prefix, ROLLIMAR_E2E_DISPLAY_BASE picks the first display number.
+reuses a prefix. Its X server takes a free display number itself.
 The figures also go to build/soak/soak-<arch>-<mode>.json.
 """
 

@@ -69,7 +69,8 @@ def test_a_stop_signal_ends_it_at_once_with_0(servers, started, signal_number):
     server.set_desktop()
     run = xharness.start(server, "--window", "--max-fps", "20")
     started.append(run)
-    time.sleep(0.3)
+    # The signal comes while it runs its frames.
+    server.wait_drawn(server.display.create_resource_object("window", run.window), *run.size)
     sent = time.monotonic()
     os.kill(run.process.pid, signal_number)
     code = run.wait(2)

@@ -13,7 +13,6 @@ import shutil
 import signal
 import subprocess
 import tempfile
-import time
 
 import pytest
 
@@ -175,12 +174,18 @@ def test_the_daemon_runs_rollimar_on_its_window_and_stops_it(servers, package, g
 
         # The rotozoomed desktop fills the screen, and moves; when the desktop
         # must not be grabbed, whatever the helper gives instead.
-        time.sleep(1.0)
-        first = server.pixels(server.root, 0, 0, server.width, server.height)
+        def desktop_shown(rows):
+            shown = [p for row in rows for p in row]
+            on_desktop = sum(1 for p in shown if p in desktop)
+            if grab:
+                return on_desktop > 0.5 * len(shown)
+            return on_desktop == 0 and len(set(shown) - {0}) >= 1
+
+        first = xharness.poll(lambda: server.pixels(server.root, 0, 0, server.width, server.height), desktop_shown,
+                              xharness.DRAW_TIMEOUT)
         if grab:
             server.screenshot(xharness.SHOTS_DIR / "rollimar-under-the-daemon.png")
-        time.sleep(0.3)
-        second = server.pixels(server.root, 0, 0, server.width, server.height)
+        second = server.wait_changed(server.root, first)
         assert first != second
         shown = [p for row in first for p in row]
         on_desktop = sum(1 for p in shown if p in desktop)

@@ -3,7 +3,8 @@ XSCREENSAVER_WINDOW. The frames land there, follow the window's size, and
 the window's end ends the program with 0. The server's enlarging (RENDER)
 gives the same picture as our own, and the windowed frame drifts over black."""
 
-import time
+import os
+import signal
 
 import pytest
 from Xlib import X
@@ -32,8 +33,9 @@ def test_frames_land_follow_the_size_and_end_with_the_window(servers, started, h
     started.append(run)
     assert run.window == window.id and run.size == (400, 300)
 
-    time.sleep(0.3)
-    seen = server.colours_in(window, 0, 0, 400, 300)
+    # The window has no background: until the first frame it shows the
+    # desktop under it.
+    seen = {p for row in server.wait_drawn(window, 400, 300) for p in row}
     assert len(seen - {BLACK}) >= 2
     if how == "window-id":
         # The desktop under the window, and black.
@@ -42,8 +44,14 @@ def test_frames_land_follow_the_size_and_end_with_the_window(servers, started, h
     window.configure(width=800, height=600)
     server.display.sync()
     wait_for_line(run, "window now 800x600")
-    time.sleep(0.3)
-    rows = server.pixels(window, 0, 0, 800, 600)
+
+    def border_and_corner(rows):
+        return (all(set(rows[y]) == {BLACK} for y in (0, 3, 596, 599))
+                and all({row[x] for row in rows} == {BLACK} for x in (0, 3, 796, 799))
+                and any(p != BLACK for row in rows[400:590] for p in row[500:790]))
+
+    # A frame at the new size, read back once it is there.
+    rows = xharness.poll(lambda: server.pixels(window, 0, 0, 800, 600), border_and_corner, xharness.DRAW_TIMEOUT)
     # The frame's two-pixel border, enlarged twice, lies on the new edges.
     for y in (0, 3, 596, 599):
         assert set(rows[y]) == {BLACK}, f"row {y}"
@@ -142,26 +150,37 @@ def test_root_draws_on_the_virtual_root_else_on_the_root(servers):
     server.display.sync()
 
 
-def test_the_frame_rate_figure_is_drawn_into_the_frame(servers):
+def test_the_frame_rate_figure_is_drawn_into_the_frame(servers, started):
     server = servers(24)
     WHITE = 0xFFFFFF
     colours = tuple(c for c in xharness.PURE_COLOURS if c != WHITE)
 
-    def corner(*args):
+    def start(*args):
         server.set_desktop(colours=colours)
         window = server.make_window(0, 0, 400, 300)
-        # The figure shows once a frame was counted, that is, once a frame
-        # saw the millisecond tick move: 40 frames all but surely have.
-        run = xharness.start(server, "--window-id", hex(window.id), "--seed", "3", "--frames", "40",
-                             "--max-fps", "50", "--no-resample", *args)
-        assert run.wait(10) == 0
-        seen = server.colours_in(window, 0, 0, 40, 20)
-        window.destroy()
-        server.display.sync()
-        return seen
+        run = xharness.start(server, "--window-id", hex(window.id), "--seed", "3", "--max-fps", "50", "--no-resample",
+                             *args)
+        started.append(run)
+        return window, run
+
+    def corner(window):
+        return server.colours_in(window, 0, 0, 40, 20)
 
     # Dark figures on a white cell at (2, 2), only when asked for; the
     # desktop has no white.
-    assert WHITE not in corner()
-    shown = corner("--fps")
+    window, run = start("--frames", "40")
+    assert run.wait(10) == 0
+    assert WHITE not in corner(window)
+    window.destroy()
+    server.display.sync()
+    # The figure shows once a frame was counted, that is, once a frame saw
+    # the millisecond tick move; small frames are drawn in less than a
+    # millisecond, so that may take many frames: the corner is read until
+    # the figure is there.
+    window, run = start("--fps")
+    shown = xharness.poll(lambda: corner(window), lambda seen: WHITE in seen and BLACK in seen, xharness.DRAW_TIMEOUT)
+    os.kill(run.process.pid, signal.SIGTERM)
+    assert run.wait(10) == 0
+    window.destroy()
+    server.display.sync()
     assert WHITE in shown and BLACK in shown

@@ -7,6 +7,7 @@ nothing it need not, leaves nothing behind and ends at once when told."""
 import os
 import random
 import resource
+import select
 import signal
 import socket
 import stat
@@ -185,6 +186,16 @@ def ends_within_100_ms(process):
     assert elapsed < 0.5, f"ended {elapsed * 1000:.0f} ms after the signal"
 
 
+def asleep(pid):
+    """True while the process sleeps in the kernel (state S), as one blocked
+    reading from a socket does."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(") ", 1)[1].startswith("S")
+    except OSError:
+        return False
+
+
 def test_sigterm_ends_it_while_a_server_never_answers():
     listener, name = silent_server()
     try:
@@ -192,7 +203,10 @@ def test_sigterm_ends_it_while_a_server_never_answers():
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
         try:
             connection, _ = listener.accept()
-            time.sleep(0.3)
+            # Its connection request has come, and it sleeps waiting for the
+            # answer that never comes.
+            select.select([connection], [], [], xharness.DRAW_TIMEOUT)
+            xharness.poll(lambda: asleep(process.pid), bool, xharness.DRAW_TIMEOUT)
             assert process.poll() is None
             ends_within_100_ms(process)
             connection.close()
@@ -208,9 +222,11 @@ def test_sigterm_ends_it_while_its_server_is_stopped():
         server.set_desktop()
         run = xharness.start(server, "--window")
         try:
-            time.sleep(0.3)
+            server.wait_drawn(server.display.create_resource_object("window", run.window), *run.size)
             os.kill(server.process.pid, signal.SIGSTOP)
             try:
+                # Kept on purpose: time for its next frame to get stuck on
+                # the stopped server, which nothing outside can see.
                 time.sleep(0.3)
                 assert run.process.poll() is None
                 ends_within_100_ms(run.process)
@@ -232,7 +248,9 @@ def test_a_configure_notify_sent_by_a_client_is_not_believed(servers, started):
                                   height=3000, border_width=0, override=False)
     window.send_event(fake, event_mask=X.StructureNotifyMask)
     server.display.sync()
-    time.sleep(0.3)
+    # The sent event is taken in a frame step of its own, before the real
+    # change below comes.
+    server.wait_frames_after_now(window, 400, 300)
     window.configure(width=500, height=400)
     server.display.sync()
     line = xharness.read_line(run.process.stderr, 5)
@@ -249,9 +267,10 @@ def test_a_window_destroyed_while_it_follows_a_resize_ends_it_quietly(servers):
     for attempt in range(12):
         window = server.make_window(0, 0, 400, 300)
         run = xharness.start(server, "--window-id", hex(window.id))
-        time.sleep(0.1)
+        server.wait_drawn(window, 400, 300)
         window.configure(width=1000 + attempt, height=700)
         server.display.sync()
+        # Kept on purpose: a different moment in its resize each attempt.
         time.sleep(rng.uniform(0, 0.012))
         window.destroy()
         server.display.sync()
@@ -265,8 +284,7 @@ def test_the_root_gets_its_desktop_back_after_a_stop(servers):
     server.set_desktop()
     before = server.pixels(server.root, 0, 0, server.width, server.height)
     run = xharness.start(server, "--root")
-    time.sleep(0.3)
-    assert server.pixels(server.root, 0, 0, server.width, server.height) != before
+    assert server.wait_changed(server.root, before) != before
     os.kill(run.process.pid, signal.SIGTERM)
     assert run.wait(3) == 0
     assert server.pixels(server.root, 0, 0, server.width, server.height) == before

@@ -16,7 +16,6 @@ import shutil
 import signal
 import subprocess
 import tempfile
-import time
 
 import pytest
 
@@ -128,6 +127,11 @@ def desktop_share(server, window, desktop):
     return shown, sum(1 for p in shown if p in desktop)
 
 
+def mostly_desktop(share):
+    shown, on_desktop = share
+    return on_desktop > 0.5 * len(shown)
+
+
 @pytest.fixture
 def session(package):
     user = ensure_user()
@@ -156,8 +160,8 @@ def test_the_mate_daemon_runs_rollimar_on_its_window_and_stops_it(session):
     assert window.query_tree().parent != server.root, "the daemon's window is top-level: not the case this tests"
 
     # The rotozoomed desktop fills the daemon's window, and moves.
-    time.sleep(1.0)
-    first, on_desktop = desktop_share(server, window, desktop)
+    first, on_desktop = xharness.poll(lambda: desktop_share(server, window, desktop), mostly_desktop,
+                                      xharness.DRAW_TIMEOUT)
     server.screenshot(xharness.SHOTS_DIR / "rollimar-under-the-mate-daemon.png")
     assert on_desktop > 0.5 * len(first), f"only {on_desktop} of {len(first)} pixels show the desktop"
     xharness.wait_for(lambda: desktop_share(server, window, desktop)[0] != first, 3, interval=0.1,
@@ -183,8 +187,8 @@ def test_the_preferences_preview_shows_rollimar_in_its_small_window(session):
     geometry = xharness.wait_for(lambda: (g := window.get_geometry()).width > 1 and g, 5, what="the preview's size")
     assert geometry.width * geometry.height < server.width * server.height // 2, geometry
 
-    time.sleep(1.0)
-    first, on_desktop = desktop_share(server, window, desktop)
+    first, on_desktop = xharness.poll(lambda: desktop_share(server, window, desktop), mostly_desktop,
+                                      xharness.DRAW_TIMEOUT)
     server.screenshot(xharness.SHOTS_DIR / "rollimar-in-the-mate-preview.png")
     assert on_desktop > 0.5 * len(first), f"only {on_desktop} of {len(first)} preview pixels show the desktop"
 

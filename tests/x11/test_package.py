@@ -135,6 +135,8 @@ def test_packing_again_later_gives_the_same_bytes_with_the_commits_time(tmp_path
     subprocess.run(["cpack", "-G", "DEB"], cwd=xharness.BUILD, env=env, check=True, capture_output=True)
     first = tmp_path / "first.deb"
     shutil.copy(package(), first)
+    # Kept on purpose: file times have whole seconds, so the files touched
+    # below get a time other than the one the first package was made with.
     time.sleep(1.1)
     for staged in (xharness.PROGRAM, xharness.BUILD / "src" / "x11" / "doc" / "copyright"):
         os.utime(staged)

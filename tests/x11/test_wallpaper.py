@@ -5,7 +5,6 @@ image helper as on the X11 daemon's top-level window; a property that names a
 freed pixmap or holds garbage falls back without an X error. The real daemon
 runs in test_mate_daemon.py."""
 
-import time
 
 import pytest
 from Xlib import X, Xatom
@@ -66,8 +65,11 @@ def test_a_child_daemon_window_shows_the_published_wallpaper(servers, started, i
         started.append(run)
         assert f"picture from {source}" in run.line, run.line
         if source == WALLPAPER:
-            time.sleep(0.5)
-            shown = [p for row in server.pixels(window, 0, 0, 320, 240) for p in row]
+            def mostly_desktop(shown):
+                return sum(1 for p in shown if p in desktop) > 0.5 * len(shown)
+
+            shown = xharness.poll(lambda: [p for row in server.pixels(window, 0, 0, 320, 240) for p in row],
+                                  mostly_desktop, xharness.DRAW_TIMEOUT)
             assert sum(1 for p in shown if p in desktop) > 0.5 * len(shown)
         xharness.stop(run.process)
         errors = run.process.stderr.read().decode(errors="replace")

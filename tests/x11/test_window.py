@@ -3,7 +3,6 @@ a 4:3 window titled "ROLLIMAR Saver" over the desktop it covers, showing
 only the desktop's colours and black, moving; a key or a click ends it."""
 
 import subprocess
-import time
 
 import pytest
 
@@ -32,10 +31,8 @@ def test_window_shows_the_desktop_colours_moving_and_a_key_ends_it(servers, star
     assert window.get_wm_name() == "ROLLIMAR Saver"
 
     black = 0
-    time.sleep(0.2)
-    first = server.pixels(window, 0, 0, width, height)
-    time.sleep(0.3)
-    second = server.pixels(window, 0, 0, width, height)
+    first = server.wait_drawn(window, width, height)
+    second = server.wait_changed(window, first)
     assert first != second, "the picture does not move"
     for rows in (first, second):
         seen = {p for row in rows for p in row}

@@ -7,16 +7,22 @@ from __future__ import annotations
 
 import os
 import pathlib
-import select
 import signal
 import subprocess
+import sys
 import time
 from dataclasses import dataclass
 
 from Xlib import X, Xatom
-from Xlib import display as xdisplay
-from Xlib.protocol import display as protocol_display
-from Xlib.protocol import event as xevent
+
+# testkit sits beside the suites, in tests/; bench/measure_x11 imports this
+# module from outside pytest.
+_TESTS = str(pathlib.Path(__file__).resolve().parents[1])
+if _TESTS not in sys.path:
+    sys.path.insert(0, _TESTS)
+
+from testkit import PrivateServer, poll, read_line, wait_for  # noqa: E402,F401 (the suite's names for them)
+from testkit import to_565 as rgb565  # noqa: E402
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 BUILD = pathlib.Path(os.environ.get("ROLLIMAR_X11_BUILD", ROOT / "build" / "x11"))
@@ -26,78 +32,22 @@ SHOTS_DIR = ROOT / "build" / "x11-shots"
 # The desktop's tiles: pure colours, exact in 5-6-5, none of them black
 # (black belongs to the saver's border and surroundings).
 PURE_COLOURS = (0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0x00FFFF, 0xFF00FF, 0xFFFFFF)
+# How long a test waits for rollimar to draw, or for its picture to change:
+# room for the sanitizer build on a loaded machine. A wait ends as soon as
+# what it waits for is there, so a run that passes is not slowed by it.
+DRAW_TIMEOUT = 20
 
 
-def wait_for(predicate, timeout, interval=0.02, what="condition"):
-    deadline = time.monotonic() + timeout
-    while True:
-        value = predicate()
-        if value:
-            return value
-        if time.monotonic() >= deadline:
-            raise TimeoutError(f"timed out after {timeout:.1f} s waiting for {what}")
-        time.sleep(interval)
-
-
-def rgb565(colour):
-    return ((colour >> 8) & 0xF800) | ((colour >> 5) & 0x07E0) | ((colour >> 3) & 0x001F)
-
-
-class Xvfb:
+class Xvfb(PrivateServer):
     """A private X server; -noreset keeps the root's picture when the last
     other client goes."""
 
     def __init__(self, width=1024, height=768, depth=24, extra=()):
         self.width, self.height, self.depth = width, height, depth
-        # The server picks a free display number itself and tells it on a
-        # pipe, so parallel test runs cannot pick the same one.
-        read_end, write_end = os.pipe()
-        self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x{depth}", "-ac", "-noreset",
-             "-nolisten", "tcp", *extra],
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True, pass_fds=(write_end,))
-        os.close(write_end)
-        try:
-            self.number = int(read_line(os.fdopen(read_end, "rb", buffering=0), 20))
-        except (TimeoutError, ValueError):
-            self.stop()
-            raise
-        self.name = f":{self.number}"
-        self.display = wait_for(self._connect, 10, what="a connection to Xvfb")
+        super().__init__(["Xvfb", "-screen", "0", f"{width}x{height}x{depth}", "-ac", "-noreset", "-nolisten", "tcp",
+                          *extra])
         self.screen = self.display.screen()
         self.root = self.screen.root
-
-    def _connect(self):
-        # python-xlib keeps the extensions' event codes in a table shared by
-        # all connections; servers with other extensions (no MIT-SHM) have
-        # other codes, so every connection gets a table of its own.
-        protocol_display.Display.event_classes = xevent.event_class.copy()
-        try:
-            connection = xdisplay.Display(self.name)
-        except Exception:
-            return None
-        connection.display.event_classes = protocol_display.Display.event_classes
-        return connection
-
-    def env(self, **extra):
-        env = dict(os.environ, DISPLAY=self.name)
-        env.pop("XSCREENSAVER_WINDOW", None)
-        env.update(extra)
-        return env
-
-    def stop(self):
-        try:
-            if hasattr(self, "display"):
-                self.display.close()
-        except Exception:
-            pass
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(5)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
 
     # The desktop --------------------------------------------------------
 
@@ -158,6 +108,42 @@ class Xvfb:
         rows = self.pixels(drawable, x, y, width, height)
         return {p for row in rows[::step] for p in row[::step]}
 
+    def wait_drawn(self, drawable, width, height, timeout=DRAW_TIMEOUT):
+        """The pixels of the area at (0, 0) once rollimar has drawn a frame on
+        it: black (the frame's border, or the black around a windowed frame)
+        beside at least two other colours. Before its first frame a window
+        shows the desktop under it (no black) or its black background alone.
+        Returns the last pixels read also when the time is up: the test's
+        own assertions judge them."""
+        black = self.screen.black_pixel
+
+        def drawn(rows):
+            seen = {p for row in rows for p in row}
+            return black in seen and len(seen - {black}) >= 2
+
+        return poll(lambda: self.pixels(drawable, 0, 0, width, height), drawn, timeout)
+
+    def wait_changed(self, drawable, before, timeout=DRAW_TIMEOUT):
+        """The pixels of the area that `before` was read from (at 0, 0) once
+        they differ from it; the last pixels read when the time is up."""
+        height, width = len(before), len(before[0])
+        return poll(lambda: self.pixels(drawable, 0, 0, width, height), lambda rows: rows != before, timeout)
+
+    def wait_frames_after_now(self, drawable, width, height, timeout=DRAW_TIMEOUT):
+        """Returns True once the picture of the area has changed twice. The
+        first change is a frame shown after this call began; the second is
+        drawn by a frame step that began after that frame was shown, so
+        rollimar has taken the events sent before this call (each step takes
+        the pending events first). False when the time is up first."""
+        deadline = time.monotonic() + timeout
+        rows = self.pixels(drawable, 0, 0, width, height)
+        for _ in range(2):
+            rows_before = rows
+            rows = self.wait_changed(drawable, rows_before, max(0.0, deadline - time.monotonic()))
+            if rows == rows_before:
+                return False
+        return True
+
     def screenshot(self, path):
         path = pathlib.Path(path)
         path.parent.mkdir(parents=True, exist_ok=True)
@@ -178,21 +164,6 @@ class Started:
 
     def stderr_rest(self):
         return self.process.stderr.read().decode(errors="replace") if self.process.stderr else ""
-
-
-def read_line(stream, timeout):
-    """One line from a pipe, waiting at most timeout seconds."""
-    deadline = time.monotonic() + timeout
-    data = b""
-    while not data.endswith(b"\n"):
-        left = deadline - time.monotonic()
-        if left <= 0 or not select.select([stream], [], [], left)[0]:
-            raise TimeoutError(f"no line from the program (so far: {data!r})")
-        chunk = os.read(stream.fileno(), 1)
-        if not chunk:
-            break
-        data += chunk
-    return data.decode(errors="replace")
 
 
 def start(server, *args, env=None, timeout=10):

@@ -27,12 +27,6 @@ def desktop_colours_for(depth):
     return PURE_COLOURS if depth == 8 else PURE_COLOURS + (BROWN,)
 
 
-def to_565(colour):
-    """The 5-6-5 value a 24-bit colour reduces to."""
-    r, g, b = (colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF
-    return ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3)
-
-
 @dataclass
 class Image:
     """A screenshot as 8-bit RGB rows."""

@@ -1,5 +1,5 @@
-"""Processes seen from outside: polling for a condition, stopping a process
-by its id, and the CPU time and memory /proc reports for it."""
+"""Processes seen from outside: stopping a process by its id, and the CPU
+time and memory /proc reports for it."""
 
 from __future__ import annotations
 
@@ -12,29 +12,6 @@ TICKS = os.sysconf("SC_CLK_TCK")
 
 class HarnessError(Exception):
     """The harness itself could not do its job (not a fault of the saver)."""
-
-
-def wait_for(predicate, timeout, interval=0.05, what="condition"):
-    """Polls predicate until it returns a true value, and returns that value.
-    Raises TimeoutError naming `what` when the time is up."""
-    deadline = time.monotonic() + timeout
-    while True:
-        value = predicate()
-        if value:
-            return value
-        if time.monotonic() >= deadline:
-            raise TimeoutError(f"timed out after {timeout:.1f} s waiting for {what}")
-        time.sleep(interval)
-
-
-def holds_for(predicate, duration, interval=0.05):
-    """True when predicate stays true for the whole duration."""
-    deadline = time.monotonic() + duration
-    while time.monotonic() < deadline:
-        if not predicate():
-            return False
-        time.sleep(interval)
-    return predicate()
 
 
 def pid_alive(pid):

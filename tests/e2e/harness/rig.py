@@ -6,9 +6,11 @@ from __future__ import annotations
 
 import os
 
-from .images import BLACK, to_565
+from testkit import poll, to_565, wait_for
+
+from .images import BLACK
 from .paths import ARCHES, artifact
-from .processes import HarnessError, wait_for
+from .processes import HarnessError
 from .wine import LANGUAGE_ENV, OPTIONS_TITLE, SECTION_SUBKEY, probe_texts
 from .xserver import DummyServer, NestedServer, ResizableServer, XServer
 
@@ -215,6 +217,12 @@ class Rig:
             shot = self.screen.screenshot(self.shot_name(name))
             return shot if predicate(shot) else None
         return wait_for(take, timeout, interval=0.1, what=what)
+
+    def shot_when(self, name, predicate, timeout):
+        """Takes screenshots (kept under NAME) until predicate(shot) holds or
+        the time is up, and returns the last one either way: the test's own
+        assertions judge it."""
+        return poll(lambda: self.screen.screenshot(self.shot_name(name)), predicate, timeout, interval=0.1)
 
     def wait_drawing(self, name, timeout=10):
         """A screenshot once the saver has drawn: the screen is no longer the

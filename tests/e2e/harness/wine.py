@@ -12,8 +12,10 @@ import subprocess
 import tempfile
 import uuid
 
+from testkit import wait_for
+
 from .paths import ROOT
-from .processes import HarnessError, pid_alive, stop_pid, wait_for
+from .processes import HarnessError, pid_alive, stop_pid
 
 SECTION_KEY = r"HKCU\Software\tolm\ROLLIMAR Saver"
 FOLDER_KEY = r"HKCU\Software\tolm"

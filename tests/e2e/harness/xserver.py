@@ -11,16 +11,16 @@ import re
 import shutil
 import subprocess
 import tempfile
-import time
 from dataclasses import dataclass
 
 from Xlib import X
-from Xlib import display as xdisplay
 from Xlib import error as xerror
+
+from testkit import PrivateServer, wait_for
 
 from .images import BLACK, Image, desktop_colours_for, make_desktop_picture
 from .paths import SHOTS_DIR
-from .processes import HarnessError, stop_pid, wait_for
+from .processes import HarnessError
 
 
 @dataclass
@@ -37,72 +37,21 @@ class XWindow:
         return self.x, self.y, self.width, self.height
 
 
-class XServer:
+class XServer(PrivateServer):
     """A private Xvfb with a known picture on its root window."""
 
-    def __init__(self, depth, width=1024, height=768, first_number=None):
+    def __init__(self, depth, width=1024, height=768):
         self.depth, self.width, self.height = depth, width, height
-        first = first_number or int(os.environ.get("ROLLIMAR_E2E_DISPLAY_BASE", "70"))
-        self.proc = None
-        self.conn = None
-        for number in range(first, first + 100):
-            if os.path.exists(f"/tmp/.X11-unix/X{number}") or os.path.exists(f"/tmp/.X{number}-lock"):
-                continue
-            if self._try_start(number):
-                break
-        else:
-            raise HarnessError("no free X display number found")
+        super().__init__(*self._server())
         self.picture_colours = desktop_colours_for(depth)
         self.desktop_path = SHOTS_DIR / f"desktop-{width}x{height}-{len(self.picture_colours)}.png"
         self.desktop_colours = set()
         self.desktop_rgb = b""
 
-    @property
-    def name(self):
-        return f":{self.number}"
-
-    def _try_start(self, number):
-        return self._launch(number, ["Xvfb", f":{number}", "-screen", "0", f"{self.width}x{self.height}x{self.depth}",
-                                     "-nolisten", "tcp", "-noreset"], os.environ)
-
-    def _launch(self, number, args, env):
-        """Starts the server of `args` as display `number`; False when it
-        lost the number to another or did not come up."""
-        log = open(os.devnull, "wb")
-        proc = subprocess.Popen(args, env=env, stdout=log, stderr=log, stdin=subprocess.DEVNULL,
-                                start_new_session=True)
-        log.close()
-        deadline = time.monotonic() + 10
-        while time.monotonic() < deadline:
-            if proc.poll() is not None:
-                return False  # lost a race for the number, or refused
-            if os.path.exists(f"/tmp/.X11-unix/X{number}"):
-                try:
-                    self.conn = xdisplay.Display(f":{number}")
-                except Exception:
-                    time.sleep(0.05)
-                    continue
-                self.proc, self.number = proc, number
-                return True
-            time.sleep(0.05)
-        stop_pid(proc.pid)
-        proc.wait(timeout=5)
-        return False
-
-    def stop(self):
-        if self.conn is not None:
-            try:
-                self.conn.close()
-            except Exception:
-                pass
-            self.conn = None
-        if self.proc is not None:
-            stop_pid(self.proc.pid)
-            try:
-                self.proc.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                pass
-            self.proc = None
+    def _server(self):
+        """The server's command and environment (None: this process's)."""
+        return ["Xvfb", "-screen", "0", f"{self.width}x{self.height}x{self.depth}", "-nolisten", "tcp",
+                "-noreset"], None
 
     def run_tool(self, *args, timeout=30, check=True):
         return subprocess.run(list(args), env=dict(os.environ, DISPLAY=self.name), capture_output=True,
@@ -141,7 +90,7 @@ class XServer:
         """The mapped top-level windows that can show something, topmost last.
         InputOnly windows draw nothing (Wine's desktop process maps one over
         the whole screen at times, around unmanaged full-screen windows)."""
-        conn = self.conn
+        conn = self.display
         net_name = conn.intern_atom("_NET_WM_NAME")
         utf8 = conn.intern_atom("UTF8_STRING")
         found = []
@@ -272,11 +221,11 @@ class ResizableServer(RandrDisplay, XServer):
 
     OUTPUT = "screen"
 
-    def __init__(self, depth, width=1024, height=768, largest=(1920, 1200), first_number=None):
+    def __init__(self, depth, width=1024, height=768, largest=(1920, 1200)):
         self.largest = tuple(largest)
         if width > self.largest[0] or height > self.largest[1]:
             raise HarnessError(f"{width}x{height} does not fit within {self.largest}")
-        super().__init__(depth, *self.largest, first_number=first_number)
+        super().__init__(depth, *self.largest)
         self.on_size = None
         try:
             self.set_size(width, height)
@@ -321,7 +270,7 @@ class DummyServer(RandrDisplay, XServer):
 
     PRIMARY = "DUMMY0"
 
-    def __init__(self, depth=24, width=1024, height=768, virtual=(4096, 2160), first_number=None):
+    def __init__(self, depth=24, width=1024, height=768, virtual=(4096, 2160)):
         if shutil.which("Xorg") is None:
             raise HarnessError("Xorg is missing (tools/setup installs xserver-xorg-core and the dummy driver)")
         self.virtual = tuple(virtual)
@@ -331,7 +280,7 @@ class DummyServer(RandrDisplay, XServer):
         with open(self.config, "w") as out:
             out.write(self._config_text(depth))
         try:
-            super().__init__(depth, width, height, first_number=first_number)
+            super().__init__(depth, width, height)
             self.set_output(self.PRIMARY, width, height, primary=True)
         except BaseException:
             self.stop()
@@ -359,13 +308,12 @@ Section "Screen"
 EndSection
 """
 
-    def _try_start(self, number):
+    def _server(self):
         # As root, Xorg takes a config and a log from anywhere; -sharevts and
         # -novtswitch keep it off the machine's consoles.
-        return self._launch(number, ["Xorg", f":{number}", "-config", self.config,
-                                     "-configdir", os.path.join(self.folder, "conf.d"), "-logfile",
-                                     os.path.join(self.folder, "Xorg.log"), "-noreset", "-nolisten", "tcp",
-                                     "-novtswitch", "-sharevts"], os.environ)
+        return ["Xorg", "-config", self.config, "-configdir", os.path.join(self.folder, "conf.d"), "-logfile",
+                os.path.join(self.folder, "Xorg.log"), "-noreset", "-nolisten", "tcp", "-novtswitch",
+                "-sharevts"], None
 
     def set_output(self, output, width, height, right_of=None, primary=False):
         """Turns `output` on (or changes it) at width x height, right of
@@ -414,16 +362,16 @@ class NestedServer(XServer):
         height = max(y + h for _, y, _, h in self.heads)
         self.host = XServer(24, width, height)
         try:
-            super().__init__(depth, width, height, first_number=self.host.number + 1)
+            super().__init__(depth, width, height)
         except BaseException:
             self.host.stop()
             raise
 
-    def _try_start(self, number):
-        args = ["Xephyr", f":{number}", "+xinerama", "-nolisten", "tcp", "-noreset"]
+    def _server(self):
+        args = ["Xephyr", "+xinerama", "-nolisten", "tcp", "-noreset"]
         for x, y, w, h in self.heads:
             args += ["-origin", f"{x},{y}", "-screen", f"{w}x{h}x{self.depth}"]
-        return self._launch(number, args, dict(os.environ, DISPLAY=self.host.name))
+        return args, dict(os.environ, DISPLAY=self.host.name)
 
     def stop(self):
         try:
@@ -432,5 +380,5 @@ class NestedServer(XServer):
             self.host.stop()
 
     def move_mouse(self, x, y):
-        self.conn.screen().root.warp_pointer(x, y)
-        self.conn.sync()
+        self.display.screen().root.warp_pointer(x, y)
+        self.display.sync()
