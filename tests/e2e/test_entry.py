@@ -146,10 +146,14 @@ def test_preview_handles_of_every_size(rig, handle, code):
 def figure_box(rig, name, shots=5):
     """(width, height) of the figure's white box in the windowed frame. The
     texture holds white too, which may touch the box in one frame: the
-    smallest of a few frames' measures is the box."""
+    smallest of a few frames' measures is the box. Each measure is of a frame
+    at another place than the one before, so that the texture under the box
+    has moved on between them."""
+    places = []
+
     def measure(shot):
         frame = shot.non_black_box()
-        if frame is None:
+        if frame is None or frame[:2] in places:
             return None
         x, y, width, height = frame
         # The figure's cell starts at (2, 2) of the frame, the top-left of
@@ -167,6 +171,7 @@ def figure_box(rig, name, shots=5):
         # frame's corner is the texture's: the box must hold the text.
         if all(shot.pixel(x + i, y + j) == WHITE for j in range(box_height) for i in range(box_width)):
             return None
+        places.append((x, y))
         return box_width, box_height
     sizes = []
     for i in range(shots):
