@@ -120,8 +120,10 @@ class Daemon:
             os.chown(path, user.pw_uid, user.pw_gid)
         self.log = open(self.home / "daemon.log", "wb")
         self.process = subprocess.Popen(
+            # NO_AT_BRIDGE: the daemon's toolkit starts no accessibility bus
+            # where at-spi2-core is installed, so only the daemon and ours run.
             ["runuser", "-u", USER, "--", "env", f"HOME={self.home}", f"DISPLAY={server.name}",
-             "PATH=/usr/local/bin:/usr/bin:/bin", "xscreensaver", "-no-splash"],
+             "PATH=/usr/local/bin:/usr/bin:/bin", "NO_AT_BRIDGE=1", "xscreensaver", "-no-splash"],
             stdout=self.log, stderr=subprocess.STDOUT, start_new_session=True)
         xharness.wait_for(lambda: self.command("-version").returncode == 0, 15, interval=0.1,
                           what="the daemon to answer")
