@@ -1,9 +1,10 @@
 # Writes the manual page rollimar(6) from the program's own --help, so the page
 # lists exactly the options the program takes, with the same words and limits.
 # The help's first lines give the name line and the synopsis, each section
-# ("Settings:") becomes a subsection of OPTIONS, each option line a tagged
-# paragraph, and the closing lines plain paragraphs; the rest of the page is
-# the template's.
+# ("Settings:") becomes a subsection of OPTIONS, each option (with the lines
+# its text carries on to) a tagged paragraph, and the closing lines plain
+# paragraphs, lines that carry a sentence on joined into one; the rest of the
+# page is the template's.
 #   cmake -DPROGRAM=rollimar -DTEMPLATE=rollimar.6.in -DOUTPUT=rollimar.6
 #         -DVERSION=1.0.0 -DDATE="20 Dec 2026" -P make-man.cmake
 cmake_policy(VERSION 3.20)
@@ -60,10 +61,12 @@ roff_text(SUMMARY "${summary}")
 set(OPTIONS "")
 set(options_seen 0)
 set(in_option 0)
+set(in_text 0)
 list(SUBLIST lines 2 -1 body)
 foreach(line IN LISTS body)
   if(line STREQUAL "")
     set(in_option 0)
+    set(in_text 0)
     continue()
   endif()
   if(line MATCHES "^  (-[^ ]+( [^ ]+)?)  +(.*)$")
@@ -80,6 +83,7 @@ foreach(line IN LISTS body)
     string(APPEND OPTIONS ".TP\n${tag}\n${text}\n")
     math(EXPR options_seen "${options_seen} + 1")
     set(in_option 1)
+    set(in_text 0)
   elseif(in_option AND line MATCHES "^   +(.*)$")
     # A description carried on to the next line.
     roff_text(text "${CMAKE_MATCH_1}")
@@ -88,11 +92,18 @@ foreach(line IN LISTS body)
     roff_text(heading "${CMAKE_MATCH_1}")
     string(APPEND OPTIONS ".SS \"${heading}\"\n")
     set(in_option 0)
+    set(in_text 0)
   else()
+    # A closing line; one that does not start a sentence carries the last
+    # one on.
     string(STRIP "${line}" line)
     roff_text(text "${line}")
-    string(APPEND OPTIONS ".PP\n${text}\n")
+    if(NOT in_text OR line MATCHES "^[A-Z]")
+      string(APPEND OPTIONS ".PP\n")
+    endif()
+    string(APPEND OPTIONS "${text}\n")
     set(in_option 0)
+    set(in_text 1)
   endif()
 endforeach()
 if(options_seen EQUAL 0)

@@ -70,8 +70,18 @@ void SettingOptions::Take(const SettingOption& option, std::string_view value) {
     given_[option.setting] = std::to_string(*option.sets);
     return;
   }
-  if (!ParseInteger(value)) throw SettingValueError("--" + std::string(option.name), value);
-  given_[option.setting] = std::string(value);
+  const std::optional<int32_t> number = ParseIntegerSaturated(value);
+  if (!number) throw SettingValueError("--" + std::string(option.name), value);
+  if (ParseInteger(value)) {
+    given_[option.setting] = std::string(value);
+    beyond_.erase(option.setting);
+    return;
+  }
+  // Digits beyond 32 bits: the store would read no integer, but a command
+  // line's number is limited however long it is. The store gets the nearest
+  // 32-bit value; the note shows the digits as given.
+  given_[option.setting] = std::to_string(*number);
+  beyond_[option.setting] = std::string(value.substr(std::min(value.find_first_not_of(' '), value.size())));
 }
 
 TSaverSettings SettingOptions::Result(std::vector<std::string>& notes) const {
@@ -83,8 +93,10 @@ TSaverSettings SettingOptions::Result(std::vector<std::string>& notes) const {
     if (value.isBoolean) continue;
     const int32_t asked = *ParseInteger(text);
     const int32_t taken = LimitStoredValue(value, asked);
-    if (taken != asked) {
-      notes.push_back(OptionFor(setting) + " " + std::to_string(asked) + " taken as " + std::to_string(taken) + " (" +
+    const auto beyond = beyond_.find(setting);
+    if (taken != asked || beyond != beyond_.end()) {
+      const std::string shown = beyond != beyond_.end() ? beyond->second : std::to_string(asked);
+      notes.push_back(OptionFor(setting) + " " + shown + " taken as " + std::to_string(taken) + " (" +
                       std::to_string(value.lowest) + " to " + std::to_string(value.highest) + " in steps of " +
                       std::to_string(value.step) + ")");
     }

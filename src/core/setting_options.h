@@ -74,7 +74,8 @@ class SettingOptions {
   const SettingOption* Find(std::string_view name) const;
 
   // Takes a switch, or a number option with its value text. Throws
-  // SettingValueError when the text is no integer.
+  // SettingValueError when the text is no integer; decimal digits beyond 32
+  // bits are an integer, limited like any other.
   void Take(const SettingOption& option, std::string_view value = {});
 
   // The record: each given value limited and stepped like a stored one, the
@@ -85,6 +86,8 @@ class SettingOptions {
   std::vector<std::size_t> settings_;
   // The given values by setting, as the store would hold them.
   std::map<std::size_t, std::string> given_;
+  // The digits of given numbers beyond 32 bits, for their notes.
+  std::map<std::size_t, std::string> beyond_;
 };
 
 }  // namespace rollimar

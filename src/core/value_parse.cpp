@@ -3,6 +3,7 @@
 // value that does not fit, is no integer at all.
 #include "value_parse.h"
 
+#include <algorithm>
 #include <charconv>
 #include <system_error>
 
@@ -35,30 +36,39 @@ std::optional<int32_t> ParseHex(std::string_view digits) {
 
 // The magnitude is gathered in 64 bits and checked against the range of the
 // sign, so -2147483648 fits and 2147483648 does not.
-std::optional<int32_t> ParseDecimal(std::string_view digits, bool negative) {
+// With `saturate`, a magnitude beyond the range is the range's end; the
+// digits are still all read, so a letter after them is no number.
+std::optional<int32_t> ParseDecimal(std::string_view digits, bool negative, bool saturate) {
   if (digits.empty()) return std::nullopt;
   const int64_t limit = negative ? 2147483648LL : 2147483647LL;
   int64_t magnitude = 0;
   for (char c : digits) {
     if (c < '0' || c > '9') return std::nullopt;
-    magnitude = magnitude * 10 + (c - '0');
-    if (magnitude > limit) return std::nullopt;
+    magnitude = std::min(magnitude * 10 + (c - '0'), limit + 1);
+    if (magnitude > limit && !saturate) return std::nullopt;
   }
+  magnitude = std::min(magnitude, limit);
   return static_cast<int32_t>(negative ? -magnitude : magnitude);
 }
 
-}  // namespace
-
-std::optional<int32_t> ParseInteger(std::string_view text) {
+std::optional<int32_t> ParseAny(std::string_view text, bool saturate) {
   const std::size_t start = text.find_first_not_of(' ');
   if (start == std::string_view::npos) return std::nullopt;
   text.remove_prefix(start);
 
   if (text.front() == '$' || text.front() == 'x' || text.front() == 'X') return ParseHex(text.substr(1));
   if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) return ParseHex(text.substr(2));
-  if (text.front() == '+' || text.front() == '-') return ParseDecimal(text.substr(1), text.front() == '-');
-  return ParseDecimal(text, false);
+  if (text.front() == '+' || text.front() == '-') {
+    return ParseDecimal(text.substr(1), text.front() == '-', saturate);
+  }
+  return ParseDecimal(text, false, saturate);
 }
+
+}  // namespace
+
+std::optional<int32_t> ParseInteger(std::string_view text) { return ParseAny(text, false); }
+
+std::optional<int32_t> ParseIntegerSaturated(std::string_view text) { return ParseAny(text, true); }
 
 int32_t ParseIntegerOr(std::string_view text, int32_t defaultValue) {
   return ParseInteger(text).value_or(defaultValue);

@@ -12,6 +12,12 @@ namespace rollimar {
 // The value, or nothing when the text is not such an integer or does not fit.
 std::optional<int32_t> ParseInteger(std::string_view text);
 
+// The same, but a decimal number beyond 32 bits, however many digits it
+// has, is the nearest 32-bit value (INT32_MAX or INT32_MIN): what a command
+// line's setting takes before it is limited like a stored one. Hexadecimal
+// stands for 32 bits and is no integer beyond them.
+std::optional<int32_t> ParseIntegerSaturated(std::string_view text);
+
 // The value, or the default when the text does not parse.
 int32_t ParseIntegerOr(std::string_view text, int32_t defaultValue);
 

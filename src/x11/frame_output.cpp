@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "enlarge.h"
 #include "x_errors.h"
 
 namespace rollimar::x11 {
@@ -18,10 +19,14 @@ constexpr uint64_t kCostResolutionNs = 1'000'000;
 
 const char* RoadName(Road road) { return road == Road::Delegated ? "enlarged by the server" : "enlarged here"; }
 
-bool WindowExists(Display* display, Window window) {
-  ErrorTrap trap(display);
-  XWindowAttributes attributes{};
-  return XGetWindowAttributes(display, window, &attributes) != 0 && !trap.Failed();
+// Whether every monitor is at least as large as the frame, so that the
+// server can enlarge it there at all. A monitor smaller than the frame is
+// no fault of the server's: its road is taken again when they grow.
+bool FramesFit(const SaverRun& run) {
+  for (const MonitorShow& show : run.MonitorShows()) {
+    if (!CanEnlarge(run.FrameWidth(), run.FrameHeight(), show.monitor.width, show.monitor.height)) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -55,14 +60,17 @@ bool FrameOutput::Rebuild(const SaverRun& run) {
   const bool stretched = run.Placement().stretched;
   // A palette frame stays with our own enlarging: RENDER would pass its
   // indices through colours and back.
-  if (stretched && ServerWanted()) server_ = ServerPresenter::Make(display_, target_, run);
+  serverFits_ = stretched && FramesFit(run);
+  if (serverFits_ && ServerWanted()) server_ = ServerPresenter::Make(display_, target_, run);
   if (!server_) client_ = std::make_unique<ClientPresenter>(display_, target_, run);
   if (!trial_) {
     stretched_ = stretched;
     // A windowed frame, a palette screen or no fitting RENDER plan: ours.
     trial_.emplace(choice_, TrialConditions{server_ != nullptr, false, false},
                    TrialPlan{.costResolution = kCostResolutionNs});
-  } else if (trial_->Next() == Road::Delegated && !server_) {
+  } else if (trial_->Next() == Road::Delegated && !server_ &&
+             (serverFits_ || trial_->Outcome() == TrialOutcome::Running)) {
+    // A trial cannot measure a road it cannot take.
     trial_->DelegatedFailed();
   }
   if (const int error = trap.FirstError(); error != 0) {
@@ -74,7 +82,7 @@ bool FrameOutput::Rebuild(const SaverRun& run) {
 
 bool FrameOutput::WantsRebuild() const noexcept {
   if (server_) return !ServerWanted();
-  return client_ && client_->Stretched() && ServerWanted();
+  return client_ && serverFits_ && ServerWanted();
 }
 
 void FrameOutput::Present(const FrameView& frame, const SaverRun& run) {

@@ -30,8 +30,9 @@ class FrameOutput {
 
   // Makes the presenter for the run's current screen on the road the next
   // frame wants. The first one tells whether the server can enlarge at all;
-  // a later one on the server's road that could not makes us enlarge for
-  // the rest of the run. False when the window went away meanwhile (its
+  // a later one on the server's road that could not, though the frame fits
+  // every monitor, makes us enlarge for the rest of the run. Monitors
+  // smaller than the frame take our own enlarging until they grow. False when the window went away meanwhile (its
   // requests failed then, and say nothing).
   bool Rebuild(const SaverRun& run);
   // The presenter takes another road than the next frame wants.
@@ -59,6 +60,8 @@ class FrameOutput {
   RoadChoice choice_;
   std::optional<RoadTrial> trial_;
   bool stretched_ = false;
+  // The current presenter's frames fit every monitor for the server.
+  bool serverFits_ = false;
   uint64_t serverNs_ = 0;
   std::unique_ptr<ClientPresenter> client_;
   std::unique_ptr<ServerPresenter> server_;

@@ -7,17 +7,20 @@
 // cannot be used; 2 for a command line that cannot be used.
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "capture.h"
 #include "cpu_features.h"
 #include "figure.h"
 #include "frame_output.h"
 #include "frame_schedule.h"
+#include "monitors.h"
 #include "pacing.h"
 #include "run_environment.h"
 #include "saver_run.h"
@@ -46,15 +49,20 @@ struct EventOutcome {
   bool end = false;
   bool windowGone = false;
   bool resized = false;
+  bool monitorsChanged = false;
   int32_t width = 0;
   int32_t height = 0;
 };
 
 EventOutcome TakeEvents(Display* display, const Target& target, FrameOutput& output) {
-  EventOutcome outcome{false, false, false, target.width, target.height};
+  EventOutcome outcome{false, false, false, false, target.width, target.height};
   while (XPending(display) > 0) {
     XEvent event{};
     XNextEvent(display, &event);
+    if (IsMonitorChange(display, event)) {
+      outcome.monitorsChanged = true;
+      continue;
+    }
     switch (event.type) {
       case KeyPress:
       case ButtonPress:
@@ -115,12 +123,21 @@ class SaverSession {
   // window gone.
   bool SetUp() {
     target_ = OpenTarget(display_, options_, environment_);
+    WatchMonitors(display_, target_);
     if (StopRequested()) return false;
-    Desktop desktop = CaptureDesktop(display_, target_, environment_.path, StopRequested);
+    MonitorScreen screen = ScreenOfTarget(display_, target_);
+    // The picture is the primary monitor's, as the motion bounds are.
+    const PixelRect primary = screen.screen.monitors.empty() ? PixelRect{0, 0, target_.width, target_.height}
+                                                             : screen.screen.monitors.front();
+    Desktop desktop = CaptureDesktop(display_, target_, primary, environment_.path, StopRequested);
     if (StopRequested()) return false;
-    run_ = std::make_unique<SaverRun>(options_.settings,
-                                      RunScreen{target_.width, target_.height, target_.width, target_.height, false},
-                                      options_.seed.value_or(SeedFromClock()));
+    if (desktop.windowGone) {
+      std::fprintf(stderr, "rollimar: the window 0x%lx went away while its picture was read\n",
+                   static_cast<unsigned long>(target_.window));
+      return false;
+    }
+    monitorSource_ = screen.source;
+    run_ = std::make_unique<SaverRun>(options_.settings, screen.screen, options_.seed.value_or(SeedFromClock()));
     run_->SetUp(desktop.snapshot.View());
     desktop.snapshot = Snapshot{};
     ShowOwnWindow(display_, target_);
@@ -138,11 +155,27 @@ class SaverSession {
     const TSaverSettings& settings = options_.settings;
     const std::string choice = output_->ChoiceDescription().empty() ? "" : "; " + output_->ChoiceDescription();
     std::fprintf(
-        stderr, "rollimar: window 0x%lx, %dx%d at depth %d; picture from %s; cap %d fps, frame %dx%d, %s, %s%s; %s%s\n",
+        stderr,
+        "rollimar: window 0x%lx, %dx%d at depth %d; picture from %s; cap %d fps, frame %dx%d, %s, %s%s; %s%s%s\n",
         static_cast<unsigned long>(target_.window), target_.width, target_.height, target_.format.depth,
         SourceName(source), settings.FPS, settings.Width, settings.Height,
         settings.FullScreen ? "full screen" : "windowed", settings.Resample ? "resample" : "no resample",
-        settings.ShowFPS ? ", figure" : "", output_->Description().c_str(), choice.c_str());
+        settings.ShowFPS ? ", figure" : "", output_->Description().c_str(), choice.c_str(), Monitors().c_str());
+  }
+
+  // The monitors the frame is laid over, for --verbose; empty where the
+  // window is one surface.
+  std::string Monitors() const {
+    if (!target_.spansScreen) return "";
+    const std::vector<MonitorRect>& monitors = run_->Screen().monitors;
+    std::string text = "; " + std::to_string(std::max<std::size_t>(monitors.size(), 1)) +
+                       (monitors.size() > 1 ? " monitors" : " monitor") + " from " + monitorSource_;
+    for (std::size_t i = 0; i < monitors.size(); ++i) {
+      const MonitorRect& m = monitors[i];
+      text += (i == 0 ? ": " : ", ") + std::to_string(m.width) + "x" + std::to_string(m.height) + "+" +
+              std::to_string(m.left) + "+" + std::to_string(m.top);
+    }
+    return text;
   }
 
   End Loop() {
@@ -151,7 +184,9 @@ class SaverSession {
       schedule.BeginFrame(MonotonicNs(), MonotonicMs());
       const EventOutcome events = TakeEvents(display_, target_, *output_);
       if (events.end) return events.windowGone ? End::WindowGone : End::Asked;
-      if ((events.resized || output_->WantsRebuild()) && !Rebuild(events)) return End::WindowGone;
+      if ((events.resized || events.monitorsChanged || output_->WantsRebuild()) && !Rebuild(events)) {
+        return End::WindowGone;
+      }
       ShowFrame();
       if (options_.frames && drawn + 1 == *options_.frames) return End::CountReached;
       const uint64_t frameEnd = schedule.FrameEnd();
@@ -163,15 +198,19 @@ class SaverSession {
   // The one rebuild step: the window's new size, or the road the trial
   // turns to. False when the window went away.
   bool Rebuild(const EventOutcome& events) {
-    if (events.resized) {
+    if (events.resized || events.monitorsChanged) {
       target_.width = events.width;
       target_.height = events.height;
-      run_->Resize(target_.width, target_.height);
+      const MonitorScreen screen = ScreenOfTarget(display_, target_);
+      monitorSource_ = screen.source;
+      run_->TakeScreen(screen.screen);
     }
     if (!output_->Rebuild(*run_)) return false;
     if (options_.verbose && events.resized) {
-      std::fprintf(stderr, "rollimar: window now %dx%d; %s\n", target_.width, target_.height,
-                   output_->Description().c_str());
+      std::fprintf(stderr, "rollimar: window now %dx%d; %s%s\n", target_.width, target_.height,
+                   output_->Description().c_str(), Monitors().c_str());
+    } else if (options_.verbose && events.monitorsChanged) {
+      std::fprintf(stderr, "rollimar: monitors changed%s; %s\n", Monitors().c_str(), output_->Description().c_str());
     } else if (options_.verbose) {
       std::fprintf(stderr, "rollimar: frames now %s\n", output_->Description().c_str());
     }
@@ -201,6 +240,7 @@ class SaverSession {
   std::unique_ptr<SaverRun> run_;
   std::unique_ptr<FrameOutput> output_;
   std::unique_ptr<FigureDrawer> figure_;
+  std::string monitorSource_;
 };
 
 int RunSaver(const Options& options, const RunEnvironment& environment) {
@@ -232,6 +272,10 @@ int main(int argc, char** argv) {
   }
   if (options.help) {
     std::fputs(HelpText().c_str(), stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::fputs(VersionText().c_str(), stdout);
     return 0;
   }
   for (const std::string& note : options.notes) std::fprintf(stderr, "rollimar: %s\n", note.c_str());

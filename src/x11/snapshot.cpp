@@ -119,6 +119,18 @@ Snapshot BlankSnapshot(PixelFormat format, int32_t width, int32_t height) {
 }
 
 // The image of a drawable's area, or null when the server refuses.
+bool OneFlatColour(const Snapshot& snapshot) {
+  const auto size = static_cast<std::size_t>(BytesPerPixel(snapshot.format));
+  const uint8_t* first = snapshot.pixels.data();
+  for (int32_t y = 0; y < snapshot.height; ++y) {
+    const uint8_t* row = first + y * snapshot.stride;
+    for (int32_t x = 0; x < snapshot.width; ++x) {
+      if (std::memcmp(row + static_cast<std::size_t>(x) * size, first, size) != 0) return false;
+    }
+  }
+  return true;
+}
+
 ImagePtr ReadImage(Display* display, Drawable drawable, int x, int y, int width, int height) {
   ErrorTrap trap(display);
   XImage* image = XGetImage(display, drawable, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height),

@@ -29,6 +29,9 @@ struct Snapshot {
 // An empty snapshot of this size and format, rows packed.
 Snapshot BlankSnapshot(PixelFormat format, int32_t width, int32_t height);
 
+// Whether every pixel of the snapshot is the same: no picture to turn.
+bool OneFlatColour(const Snapshot& snapshot);
+
 // The image of a drawable's area, or null when the server refuses.
 ImagePtr ReadImage(Display* display, Drawable drawable, int x, int y, int width, int height);
 

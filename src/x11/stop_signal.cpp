@@ -28,10 +28,10 @@ void OnStopSignal(int) {
 
 // The run did not come back to its flag in time: it waits in Xlib. Nothing
 // of ours outlives the process but the helper; the server frees the rest.
-void OnGraceOver(int) {
-  if (const pid_t group = helperGroup; group > 0) kill(-group, SIGKILL);
-  _exit(0);
-}
+void OnGraceOver(int) { EndNow(0); }
+
+// A reset asks for nothing the run would do otherwise.
+void OnReset(int) {}
 
 void Install(int signal, void (*handler)(int)) {
   struct sigaction action {};
@@ -48,6 +48,12 @@ void Install(int signal, void (*handler)(int)) {
 void InstallStopHandlers() {
   Install(SIGALRM, OnGraceOver);
   for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE}) Install(signal, OnStopSignal);
+  Install(SIGUSR1, OnReset);
+}
+
+void EndNow(int code) {
+  if (const pid_t group = helperGroup; group > 0) kill(-group, SIGKILL);
+  _exit(code);
 }
 
 bool StopRequested() { return stopRequested != 0; }

@@ -198,10 +198,17 @@ Window VirtualRoot(Display* display, int screen) {
 Target OpenTarget(Display* display, const Options& options, const RunEnvironment& environment) {
   switch (options.mode) {
     case TargetMode::OwnWindow: return MakeOwnWindow(display);
-    case TargetMode::WindowId: return ForeignWindow(display, static_cast<Window>(options.windowId), false);
-    case TargetMode::Root:
+    case TargetMode::WindowId: {
+      Target target = ForeignWindow(display, static_cast<Window>(options.windowId), false);
+      target.spansScreen = target.window == RootWindowOfScreen(target.screen);
+      return target;
+    }
+    case TargetMode::Root: {
       if (const auto daemon = DaemonWindowFrom(environment.daemonWindow)) return ForeignWindow(display, *daemon, true);
-      return ForeignWindow(display, VirtualRoot(display, DefaultScreen(display)), false);
+      Target target = ForeignWindow(display, VirtualRoot(display, DefaultScreen(display)), false);
+      target.spansScreen = true;
+      return target;
+    }
   }
   throw TargetError("no target window");
 }

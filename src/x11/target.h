@@ -39,6 +39,8 @@ struct Target {
   Screen* screen = nullptr;   // the screen the window is on, with its root
   UniqueWindow own;           // set when the window is our own
   bool daemonWindow = false;  // the window XSCREENSAVER_WINDOW names
+  // The root or the virtual root: the frame is laid over each monitor.
+  bool spansScreen = false;
   Visual* visual = nullptr;
   Colormap colormap = 0;
   VisualFormat format;

@@ -54,11 +54,13 @@ std::optional<Published> PublishedPixmap(Display* display, Window root, const ch
 }
 
 // The part of the wallpaper under the window.
-ImagePtr ReadUnderWindow(Display* display, const Published& wallpaper, const Target& target) {
-  int x0 = std::clamp(target.rootX, 0, wallpaper.width);
-  int y0 = std::clamp(target.rootY, 0, wallpaper.height);
-  int x1 = std::clamp(target.rootX + target.width, 0, wallpaper.width);
-  int y1 = std::clamp(target.rootY + target.height, 0, wallpaper.height);
+ImagePtr ReadUnderWindow(Display* display, const Published& wallpaper, const Target& target, const PixelRect& area) {
+  const int left = target.rootX + area.left;
+  const int top = target.rootY + area.top;
+  int x0 = std::clamp(left, 0, wallpaper.width);
+  int y0 = std::clamp(top, 0, wallpaper.height);
+  int x1 = std::clamp(left + area.width, 0, wallpaper.width);
+  int y1 = std::clamp(top + area.height, 0, wallpaper.height);
   if (x1 <= x0 || y1 <= y0) {
     // Not placed yet (the preferences' preview starts its program on a
     // 1x1 window off the screen, then lays it out): the whole wallpaper.
@@ -71,7 +73,7 @@ ImagePtr ReadUnderWindow(Display* display, const Published& wallpaper, const Tar
 
 }  // namespace
 
-ImagePtr ReadWallpaper(Display* display, const Target& target) {
+ImagePtr ReadWallpaper(Display* display, const Target& target, const PixelRect& area) {
   XWindowAttributes window{};
   {
     ErrorTrap trap(display);
@@ -80,7 +82,7 @@ ImagePtr ReadWallpaper(Display* display, const Target& target) {
   for (const char* name : {"_XROOTPMAP_ID", "ESETROOT_PMAP_ID"}) {
     const std::optional<Published> wallpaper = PublishedPixmap(display, window.root, name);
     if (!wallpaper || wallpaper->depth != window.depth) continue;
-    if (ImagePtr image = ReadUnderWindow(display, *wallpaper, target)) {
+    if (ImagePtr image = ReadUnderWindow(display, *wallpaper, target, area)) {
       // A pixmap has no visual, so its image comes without colour masks: the
       // wallpaper is drawn in the root's visual, whose masks it takes.
       const Visual* visual = DefaultVisualOfScreen(window.screen);

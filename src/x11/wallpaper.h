@@ -5,14 +5,15 @@
 
 #include <X11/Xlib.h>
 
+#include "presentation.h"
 #include "target.h"
 #include "x_handles.h"
 
 namespace rollimar::x11 {
 
-// The wallpaper on the root of the window's screen, read where the window
-// lies (all of it while the window lies off it); null when none of the
-// window's depth is published.
-ImagePtr ReadWallpaper(Display* display, const Target& target);
+// The wallpaper on the root of the window's screen, read where `area` of
+// the window lies (all of it while the window lies off it); null when none
+// of the window's depth is published.
+ImagePtr ReadWallpaper(Display* display, const Target& target, const PixelRect& area);
 
 }  // namespace rollimar::x11

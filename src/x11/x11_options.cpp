@@ -72,7 +72,7 @@ std::string Describe(const UsageProblem& problem) {
 
 constexpr OwnOption kOwnOptions[] = {
     {"window", false}, {"root", false},    {"window-id", true}, {"display", true}, {"seed", true},
-    {"frames", true},  {"verbose", false}, {"help", false},     {"h", false},
+    {"frames", true},  {"verbose", false}, {"help", false},     {"h", false},      {"version", false},
 };
 
 void TakeOwn(std::string_view name, std::string_view text, Options& options) {
@@ -99,6 +99,8 @@ void TakeOwn(std::string_view name, std::string_view text, Options& options) {
     options.verbose = true;
   } else if (name == "help" || name == "h") {
     options.help = true;
+  } else if (name == "version") {
+    options.version = true;
   }
 }
 
@@ -147,11 +149,14 @@ std::string HelpText() {
       "  --frames N        end after N frames\n"
       "  --verbose         say on standard error where the picture came from and how frames are shown\n"
       "  --help            show this text\n"
+      "  --version         show the version\n"
       "\n"
-      "Values outside the limits are pulled to the nearest limit and down to the step, with a note on standard\n"
-      "error.\n"
+      "Values outside the limits, however many digits they have, are pulled to the nearest limit and down to\n"
+      "the step, with a note on standard error.\n"
       "Keys, a click or closing the window end the --window mode; SIGTERM and SIGINT end any.\n";
   return text;
 }
+
+std::string VersionText() { return "rollimar (ROLLIMAR Saver) " ROLLIMAR_VERSION "\n"; }
 
 }  // namespace rollimar::x11

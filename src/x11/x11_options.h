@@ -30,6 +30,7 @@ struct Options {
   // standard error.
   std::vector<std::string> notes;
   bool help = false;
+  bool version = false;
   bool verbose = false;  // say on standard error how frames are shown
   // For tests and measurements: a fixed seed of the generator, and an end
   // after so many frames (the last one stays on a foreign window).
@@ -47,5 +48,7 @@ std::optional<unsigned long> ParseWindowId(std::string_view text);
 
 // The --help text.
 std::string HelpText();
+// The --version text: the program, the product and its version.
+std::string VersionText();
 
 }  // namespace rollimar::x11

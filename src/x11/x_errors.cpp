@@ -4,7 +4,11 @@
 // error and the run goes on.
 #include "x_errors.h"
 
+#include <unistd.h>
+
 #include <cstdio>
+
+#include "stop_signal.h"
 
 namespace rollimar::x11 {
 
@@ -29,9 +33,20 @@ int OnError(Display* display, XErrorEvent* event) {
   return 0;
 }
 
+// Xlib ends the process when this returns; it never does.
+int OnConnectionLost(Display*) {
+  if (StopRequested()) EndNow(0);
+  static constexpr char kText[] = "rollimar: the X server went away\n";
+  [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, kText, sizeof kText - 1);
+  EndNow(1);
+}
+
 }  // namespace
 
-void InstallErrorHandler() { XSetErrorHandler(OnError); }
+void InstallErrorHandler() {
+  XSetErrorHandler(OnError);
+  XSetIOErrorHandler(OnConnectionLost);
+}
 
 ErrorTrap::ErrorTrap(Display* display) : display_(display) {
   XSync(display_, False);
@@ -51,6 +66,12 @@ bool ErrorTrap::Failed() { return FirstError() != 0; }
 int ErrorTrap::FirstError() {
   XSync(display_, False);
   return trappedError;
+}
+
+bool WindowExists(Display* display, Window window) {
+  ErrorTrap trap(display);
+  XWindowAttributes attributes{};
+  return XGetWindowAttributes(display, window, &attributes) != 0 && !trap.Failed();
 }
 
 std::string ErrorText(Display* display, int code) {

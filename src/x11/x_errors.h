@@ -10,7 +10,9 @@
 
 namespace rollimar::x11 {
 
-// Installs the run's error handler once, before the first request.
+// Installs the run's error handlers once, before the first request: the
+// protocol errors', and the connection's, which ends the program with 1
+// and "the X server went away" (with 0, silently, after a stop signal).
 void InstallErrorHandler();
 
 // Xlib calls its handler without any context, so the innermost open trap
@@ -33,6 +35,9 @@ class ErrorTrap {
   Display* display_;
   int outerError_ = 0;
 };
+
+// Whether the window still exists (asked under a trap of its own).
+bool WindowExists(Display* display, Window window);
 
 // The server's text for an error code, e.g. "BadWindow (invalid Window parameter)".
 std::string ErrorText(Display* display, int code);

@@ -78,6 +78,42 @@ TEST(SettingOptions, NumbersAreTakenAsTheStoreTakesThem) {
   }
 }
 
+// A store reads digits beyond 32 bits as no integer (and keeps its
+// default); a command line's number is limited however long it is, and its
+// note shows the digits as given.
+TEST(SettingOptions, DigitsBeyond32BitsAreLimited) {
+  struct Case {
+    const char* option;
+    const char* text;
+    int32_t fps;
+    int32_t width;
+    const char* note;
+  };
+  const Case cases[] = {
+      {"width", "2147483648", 35, 640, "--width 2147483648 taken as 640 (160 to 640 in steps of 80)"},
+      {"max-fps", "4294967296", 50, 400, "--max-fps 4294967296 taken as 50 (20 to 50 in steps of 5)"},
+      {"max-fps", "-99999999999999999999", 20, 400,
+       "--max-fps -99999999999999999999 taken as 20 (20 to 50 in steps of 5)"},
+  };
+  for (const Case& c : cases) {
+    SettingOptions options = kAll;
+    options.Take(*options.Find(c.option), c.text);
+    std::vector<std::string> notes;
+    const TSaverSettings given = options.Result(notes);
+    EXPECT_EQ(given.FPS, c.fps) << c.text;
+    EXPECT_EQ(given.Width, c.width) << c.text;
+    EXPECT_EQ(given.Height, c.width * 3 / 4) << c.text;
+    EXPECT_EQ(notes, std::vector<std::string>{c.note}) << c.text;
+  }
+  // The last word wins, with its own note or none.
+  SettingOptions options = kAll;
+  options.Take(*options.Find("width"), "99999999999");
+  options.Take(*options.Find("width"), "480");
+  std::vector<std::string> notes;
+  EXPECT_EQ(options.Result(notes).Width, 480);
+  EXPECT_TRUE(notes.empty());
+}
+
 TEST(SettingOptions, SwitchesDefaultsAndTheLastWordWins) {
   std::vector<std::string> notes;
   const TSaverSettings defaults = kAll.Result(notes);
@@ -106,7 +142,7 @@ TEST(SettingOptions, SwitchesDefaultsAndTheLastWordWins) {
 
 TEST(SettingOptions, ValuesThatAreNoNumbersAndOptionsAProgramLeavesOut) {
   SettingOptions options = kAll;
-  for (const char* text : {"", "abc", "40 ", "99999999999", "+"}) {
+  for (const char* text : {"", "abc", "40 ", "99999999999x", "$100000000", "+"}) {
     try {
       options.Take(*options.Find("max-fps"), text);
       ADD_FAILURE() << "accepted '" << text << "'";

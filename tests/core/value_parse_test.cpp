@@ -69,6 +69,32 @@ TEST(ParseInteger, FollowsTheTextRules) {
   }
 }
 
+// Where the text rules read an integer, the saturated reading is the same;
+// decimal digits beyond 32 bits, however many, are the nearest end of the
+// range; everything else is still no integer.
+TEST(ParseIntegerSaturated, LimitsLongDecimalsOnly) {
+  const ParseCase cases[] = {
+      {"40", 40},
+      {" $28", 40},
+      {"2147483647", 2147483647},
+      {"2147483648", 2147483647},
+      {"4294967296", 2147483647},
+      {"+99999999999999999999999999999999999999", 2147483647},
+      {"-2147483648", INT32_MIN},
+      {"-2147483649", INT32_MIN},
+      {"  -99999999999999999999", INT32_MIN},
+      {"$100000000", std::nullopt},
+      {"99999999999x", std::nullopt},
+      {"99999999999 ", std::nullopt},
+      {"abc", std::nullopt},
+      {"", std::nullopt},
+      {"-", std::nullopt},
+  };
+  for (const ParseCase& c : cases) {
+    EXPECT_EQ(ParseIntegerSaturated(c.text), c.value) << '"' << c.text << '"';
+  }
+}
+
 TEST(ParseInteger, DefaultOnlyWhenTheTextDoesNotParse) {
   EXPECT_EQ(ParseIntegerOr("abc", 35), 35);
   EXPECT_EQ(ParseIntegerOr("", 35), 35);

@@ -116,7 +116,7 @@ TEST(X11Options, UnusableCommandLinesNameTheOffender) {
       {{"--max-fps", "abc"}, "option '--max-fps': 'abc' is not a number"},
       {{"--width", "40 "}, "option '--width': '40 ' is not a number"},
       {{"--width", ""}, "option '--width': '' is not a number"},
-      {{"--max-fps", "99999999999"}, "option '--max-fps': '99999999999' is not a number"},
+      {{"--max-fps", "99999999999x"}, "option '--max-fps': '99999999999x' is not a number"},
       {{"--max-fps"}, "option '--max-fps' needs a value"},
       {{"--window-id", "main"}, "option '--window-id': 'main' is not a window id"},
       {{"--frames", "0"}, "option '--frames': the count must be at least 1"},

@@ -1,5 +1,6 @@
 """The Debian package and the daemons' files: the program and its files
-where the daemons and a Debian user look for them, lintian without an error
+where the daemons and a Debian user look for them (the program on the PATH
+too), lintian without an error
 or a warning, the same bytes when packed again later, a manual page that
 lists every option of --help, and every option the X11 daemon's option file
 offers is one the program takes, with the program's own limits and
@@ -46,6 +47,7 @@ def member(deb, path, tmp_path):
 def test_the_package_puts_every_file_where_the_daemons_and_debian_look():
     files = {path: entry[0] for path, entry in listing(package()).items() if not path.endswith("/")}
     assert files == {"./usr/libexec/xscreensaver/rollimar": "-rwxr-xr-x",
+                     "./usr/bin/rollimar -> ../libexec/xscreensaver/rollimar": "lrwxrwxrwx",
                      "./usr/share/xscreensaver/config/rollimar.xml": "-rw-r--r--",
                      "./usr/share/applications/screensavers/rollimar.desktop": "-rw-r--r--",
                      "./usr/share/man/man6/rollimar.6.gz": "-rw-r--r--",
