@@ -57,6 +57,10 @@ void ClientPresenter::PresentAtOwnSize(const FrameView& frame, const MonitorShow
 }
 
 void ClientPresenter::PresentStretched(const FrameView& frame, const std::vector<MonitorShow>& shows) {
+  if (!blackDrawn_) {
+    black_.Fill(OutsideMonitors(shows, setup_.screenWidth, setup_.screenHeight));
+    blackDrawn_ = true;
+  }
   const ScreenView view = image_->View();
   for (const MonitorShow& show : shows) {
     const MonitorRect& monitor = show.monitor;
@@ -68,10 +72,14 @@ void ClientPresenter::PresentStretched(const FrameView& frame, const std::vector
       break;
     }
   }
-  // What no monitor shows stays black in the picture; a 32-bit window takes
-  // all of it opaque.
+  // A 32-bit window carries alpha: what goes there is opaque.
   if (windowHasAlpha_) image_->MakeOpaque(setup_.screenWidth, setup_.screenHeight);
-  image_->Put(window_, black_.Gc(), 0, 0, 0, 0, setup_.screenWidth, setup_.screenHeight);
+  // Each monitor's part on its own: a server that joins several screens
+  // into one root (Xinerama) then draws each on its own screen.
+  for (const MonitorShow& show : shows) {
+    const MonitorRect& m = show.monitor;
+    image_->Put(window_, black_.Gc(), m.left, m.top, m.left, m.top, m.width, m.height);
+  }
 }
 
 }  // namespace rollimar::x11

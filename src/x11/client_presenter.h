@@ -28,7 +28,10 @@ class ClientPresenter {
 
   void Present(const FrameView& frame, const SaverRun& run);
   // The window lost its contents: everything is drawn again next time.
-  void Invalidate() noexcept { lastPlace_.reset(); }
+  void Invalidate() noexcept {
+    lastPlace_.reset();
+    blackDrawn_ = false;
+  }
 
   // Whether the frame is enlarged here rather than shown at its own size.
   bool Stretched() const noexcept { return setup_.stretched; }
@@ -48,6 +51,8 @@ class ClientPresenter {
   std::vector<ScreenComposer> composers_;
   std::unique_ptr<ImageBuffer> image_;
   std::optional<PixelRect> lastPlace_;
+  // The black between monitors is drawn (once, and after each Expose).
+  bool blackDrawn_ = false;
 };
 
 }  // namespace rollimar::x11

@@ -201,6 +201,16 @@ class SaverSession {
     if (events.resized || events.monitorsChanged) {
       target_.width = events.width;
       target_.height = events.height;
+      // A root that joins several screens (Xinerama) can be told the size
+      // of one of them: its own geometry says what it spans.
+      if (target_.spansScreen) {
+        XWindowAttributes attributes{};
+        ErrorTrap trap(display_);
+        if (XGetWindowAttributes(display_, target_.window, &attributes) != 0 && !trap.Failed()) {
+          target_.width = attributes.width;
+          target_.height = attributes.height;
+        }
+      }
       const MonitorScreen screen = ScreenOfTarget(display_, target_);
       monitorSource_ = screen.source;
       run_->TakeScreen(screen.screen);

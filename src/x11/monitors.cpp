@@ -5,6 +5,7 @@
 #include <X11/extensions/Xinerama.h>
 #include <X11/extensions/Xrandr.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "display_layout.h"
@@ -79,11 +80,28 @@ RunScreen OneSurface(const Target& target) {
   return RunScreen{target.width, target.height, target.width, target.height, false};
 }
 
+// The monitors' parts on the window, in root coordinates; monitors off it
+// go. A monitor may reach past a window that has not followed the screen.
+std::vector<ScreenMonitor> OnWindow(const std::vector<ScreenMonitor>& monitors, const Target& target) {
+  std::vector<ScreenMonitor> kept;
+  for (const ScreenMonitor& monitor : monitors) {
+    const int32_t left = std::max(monitor.rect.left, target.rootX);
+    const int32_t top = std::max(monitor.rect.top, target.rootY);
+    const int32_t right = std::min(monitor.rect.left + monitor.rect.width, target.rootX + target.width);
+    const int32_t bottom = std::min(monitor.rect.top + monitor.rect.height, target.rootY + target.height);
+    if (right > left && bottom > top) {
+      kept.push_back(ScreenMonitor{PixelRect{left, top, right - left, bottom - top}, monitor.primary});
+    }
+  }
+  return kept;
+}
+
 }  // namespace
 
 MonitorScreen ScreenOfTarget(Display* display, const Target& target) {
   if (!target.spansScreen) return MonitorScreen{OneSurface(target), ""};
   Found found = FindMonitors(display, target);
+  found.monitors = OnWindow(found.monitors, target);
   if (found.monitors.empty()) return MonitorScreen{OneSurface(target), found.source};
   // The primary is the one RandR marks, else the first.
   std::size_t primary = 0;

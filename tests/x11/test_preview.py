@@ -3,8 +3,8 @@ daemon's settings program gives one (`--window-id` and XSCREENSAVER_WINDOW
 both naming its preview box, a black child of its dialog): the desktop's
 published wallpaper, else the built-in picture, never the box's own black.
 The same when the image helper paints one flat colour (a locker has covered
-the screen already). The settings preview's screenshot for the docs is
-taken here."""
+the screen already). The real settings program runs in
+test_settings_preview.py."""
 
 import os
 import stat
@@ -70,7 +70,6 @@ def test_the_settings_programs_preview_shows_the_wallpaper_else_the_built_in_pic
         if wallpaper:
             assert "picture from the desktop's wallpaper" in run.line, run.line
             wait_for_picture(server, box, set(WALLPAPER_COLOURS))
-            server.screenshot(xharness.SHOTS_DIR / "x11-settings-preview.png")
         else:
             assert "picture from the built-in picture" in run.line, run.line
             wait_for_picture(server, box, built_in_colours())
