@@ -20,7 +20,7 @@ def run_program(*args, env=None, timeout=10):
     return subprocess.run([str(xharness.PROGRAM), *args], env=env, capture_output=True, text=True, timeout=timeout)
 
 
-def read_until(run, text, timeout=15):
+def read_until(run, text, timeout=xharness.DRAW_TIMEOUT):
     """The first line of the program's standard error that holds `text`."""
     while True:
         line = xharness.read_line(run.process.stderr, timeout)

@@ -55,8 +55,8 @@ def wait_for_picture(server, box, colours, share=0.5):
     def showing():
         shown = preview_pixels(server, box)
         return shown if sum(1 for p in shown if p in colours) > share * len(shown) else None
-    first = xharness.wait_for(showing, 15, what="the picture in the preview")
-    xharness.wait_for(lambda: preview_pixels(server, box) != first, 10, what="the preview to move")
+    first = xharness.wait_for(showing, xharness.DRAW_TIMEOUT, what="the picture in the preview")
+    xharness.wait_for(lambda: preview_pixels(server, box) != first, xharness.DRAW_TIMEOUT, what="the preview to move")
 
 
 @pytest.mark.parametrize("wallpaper", [True, False], ids=["wallpaper", "no-wallpaper"])

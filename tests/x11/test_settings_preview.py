@@ -51,7 +51,8 @@ def test_the_settings_programs_preview_shows_the_wallpaper(servers, package):  #
          "PATH=/usr/local/bin:/usr/bin:/bin", "NO_AT_BRIDGE=1", "dbus-run-session", "--", "xscreensaver-settings"],
         stdout=log, stderr=subprocess.STDOUT, start_new_session=True)
     try:
-        ours = xharness.wait_for(lambda: our_programs(user.pw_uid), 20, what="rollimar in the preview")
+        ours = xharness.wait_for(lambda: our_programs(user.pw_uid), xharness.DRAW_TIMEOUT,
+                                 what="rollimar in the preview")
         _, _, _, argv, environ = ours[0]
         box = int(argv[argv.index("--window-id") + 1], 16)
         assert int(environ["XSCREENSAVER_WINDOW"], 16) == box, argv
@@ -62,7 +63,7 @@ def test_the_settings_programs_preview_shows_the_wallpaper(servers, package):  #
         def picture():
             shown = [p for row in server.pixels(window, 0, 0, geometry.width, geometry.height) for p in row]
             return shown if sum(1 for p in shown if p in wallpaper) > 0.5 * len(shown) else None
-        seen = [xharness.wait_for(picture, 15, what="the wallpaper rotozoomed in the preview")]
+        seen = [xharness.wait_for(picture, xharness.DRAW_TIMEOUT, what="the wallpaper rotozoomed in the preview")]
 
         def moved_on():
             # A few dozen frames in, the picture has turned for the docs.

@@ -91,10 +91,10 @@ def test_rollimar_as_the_lockers_saver_module(servers):
          "XSECURELOCK_PAM_SERVICE=common-auth", "xsecurelock"],
         stdout=log, stderr=subprocess.STDOUT, start_new_session=True)
     try:
-        pid = xharness.wait_for(lambda: ours(user.pw_uid), 15, what="rollimar under the locker")[0]
+        pid = xharness.wait_for(lambda: ours(user.pw_uid), xharness.DRAW_TIMEOUT, what="rollimar under the locker")[0]
         line = xharness.wait_for(
             lambda: [l for l in (folder / "saver.log").read_text().splitlines() if "rollimar: window" in l],
-            10, what="rollimar's first line")[0]
+            xharness.DRAW_TIMEOUT, what="rollimar's first line")[0]
         assert "picture from the desktop's wallpaper" in line, line
         window = int(next(v for v in open(f"/proc/{pid}/environ", "rb").read().split(b"\0")
                           if v.startswith(b"XSCREENSAVER_WINDOW=")).split(b"=", 1)[1])
@@ -105,21 +105,21 @@ def test_rollimar_as_the_lockers_saver_module(servers):
 
         first = xharness.wait_for(
             lambda: (lambda shown: shown if sum(1 for r in shown for p in r if p in wallpaper) > 0.5 * 800 * 600
-                     else None)(picture()), 10, what="the wallpaper rotozoomed")
-        xharness.wait_for(lambda: picture() != first, 10, what="the picture to move")
+                     else None)(picture()), xharness.DRAW_TIMEOUT, what="the wallpaper rotozoomed")
+        xharness.wait_for(lambda: picture() != first, xharness.DRAW_TIMEOUT, what="the picture to move")
 
         # A reset: the same program goes on drawing.
         os.kill(pid, signal.SIGUSR1)
         after = picture()
-        xharness.wait_for(lambda: picture() != after, 10, what="the picture to move after the reset")
+        xharness.wait_for(lambda: picture() != after, xharness.DRAW_TIMEOUT, what="the picture to move after the reset")
         assert ours(user.pw_uid) == [pid]
         assert not [p for p in processes_of(user.pw_uid) if p[1] not in ALLOWED], processes_of(user.pw_uid)
 
         # The unlock: a key wakes the password prompt, the password ends it.
         env = server.env()
         subprocess.run(["xdotool", "key", "space"], env=env, check=True)
-        xharness.wait_for(lambda: any(name == "auth_x11" for _, name in processes_of(user.pw_uid)), 10,
-                          what="the locker's password prompt")
+        xharness.wait_for(lambda: any(name == "auth_x11" for _, name in processes_of(user.pw_uid)),
+                          xharness.DRAW_TIMEOUT, what="the locker's password prompt")
         subprocess.run(["xdotool", "type", "--delay", "20", PASSWORD], env=env, check=True)
         subprocess.run(["xdotool", "key", "Return"], env=env, check=True)
         assert locker.wait(15) == 0, (folder / "locker.log").read_text(errors="replace")
