@@ -130,8 +130,13 @@ def test_rollimar_as_the_lockers_saver_module(servers):
         if locker.poll() is None:
             os.killpg(locker.pid, signal.SIGKILL)
             locker.wait()
-        for pid in ours(user.pw_uid):
-            os.kill(pid, signal.SIGKILL)
+        # Nothing the locker started outlives the test (its process-group
+        # placeholder stays otherwise): the user is the test's own.
+        for pid, _ in processes_of(user.pw_uid):
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
         log.close()
         shutil.rmtree(folder, ignore_errors=True)
         server.root.delete_property(server.display.intern_atom("_XROOTPMAP_ID"))
