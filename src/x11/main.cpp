@@ -195,36 +195,45 @@ class SaverSession {
     return End::Asked;
   }
 
-  // The one rebuild step: the window's new size, or the road the trial
-  // turns to. False when the window went away.
+  // The one rebuild step: the window's new size or monitors, or the road
+  // the trial turns to. False when the window went away.
   bool Rebuild(const EventOutcome& events) {
-    if (events.resized || events.monitorsChanged) {
-      target_.width = events.width;
-      target_.height = events.height;
-      // A root that joins several screens (Xinerama) can be told the size
-      // of one of them: its own geometry says what it spans.
-      if (target_.spansScreen) {
-        XWindowAttributes attributes{};
-        ErrorTrap trap(display_);
-        if (XGetWindowAttributes(display_, target_.window, &attributes) != 0 && !trap.Failed()) {
-          target_.width = attributes.width;
-          target_.height = attributes.height;
-        }
-      }
-      const MonitorScreen screen = ScreenOfTarget(display_, target_);
-      monitorSource_ = screen.source;
-      run_->TakeScreen(screen.screen);
-    }
+    const RunScreen before = run_->Screen();
+    if (events.resized || events.monitorsChanged) FollowScreen(events);
+    const RunScreen& now = run_->Screen();
+    const bool resized = now.windowWidth != before.windowWidth || now.windowHeight != before.windowHeight;
+    const bool moved = now.width != before.width || now.height != before.height || now.monitors != before.monitors;
+    // Told of a change that changed nothing, on the road it wants.
+    if (!resized && !moved && !output_->WantsRebuild()) return true;
     if (!output_->Rebuild(*run_)) return false;
-    if (options_.verbose && events.resized) {
+    if (options_.verbose && resized) {
       std::fprintf(stderr, "rollimar: window now %dx%d; %s%s\n", target_.width, target_.height,
                    output_->Description().c_str(), Monitors().c_str());
-    } else if (options_.verbose && events.monitorsChanged) {
+    } else if (options_.verbose && moved) {
       std::fprintf(stderr, "rollimar: monitors changed%s; %s\n", Monitors().c_str(), output_->Description().c_str());
     } else if (options_.verbose) {
       std::fprintf(stderr, "rollimar: frames now %s\n", output_->Description().c_str());
     }
     return true;
+  }
+
+  // The window's size and monitors as they are now, for the run.
+  void FollowScreen(const EventOutcome& events) {
+    target_.width = events.width;
+    target_.height = events.height;
+    // A root that joins several screens (Xinerama) can be told the size of
+    // one of them: its own geometry says what it spans.
+    if (target_.spansScreen) {
+      XWindowAttributes attributes{};
+      ErrorTrap trap(display_);
+      if (XGetWindowAttributes(display_, target_.window, &attributes) != 0 && !trap.Failed()) {
+        target_.width = attributes.width;
+        target_.height = attributes.height;
+      }
+    }
+    const MonitorScreen screen = ScreenOfTarget(display_, target_);
+    monitorSource_ = screen.source;
+    run_->TakeScreen(screen.screen);
   }
 
   void ShowFrame() {
