@@ -170,7 +170,11 @@ void FrameOutput::FinishCheck(Entry& entry) {
                      std::equal(ours.begin(), ours.end(), copy->pixels.begin());
   entry.checkedFrame.clear();
   check = equal ? Check::Equal : Check::Different;
-  if (equal) return;
+  if (equal) {
+    news_ = "the compositor's scaling to " + std::to_string(setup.screenWidth) + "x" +
+            std::to_string(setup.screenHeight) + " equals ours";
+    return;
+  }
   std::size_t differing = 0;
   if (copy && copy->pixels.size() == ours.size()) {
     for (std::size_t i = 0; i < ours.size(); ++i) differing += ours[i] != copy->pixels[i] ? 1 : 0;
