@@ -18,6 +18,7 @@ BUILD = pathlib.Path(os.environ.get("ROLLIMAR_WAYLAND_BUILD", ROOT / "build" / "
 PROGRAM = BUILD / "src" / "wayland" / "rollimar-wayland"
 POINTER = BUILD / "tests" / "wayland" / "rollimar_test_pointer"
 RENDER = BUILD / "tools" / "render" / "rollimar-render"
+BARE_COMPOSITOR = BUILD / "tests" / "wayland" / "rollimar_test_bare_compositor"
 
 
 @pytest.fixture

@@ -41,15 +41,15 @@ def render(desktop, folder, *args):
     return wayland.read_rgb(out / f"frame_{STILL_AFTER - 1:04d}.png")
 
 
-def settled(compositor, name, folder, unlike, timeout=15, path=None):
+def settled(compositor, name, folder, unlike, timeout=15, path=None, still=True):
     """The output's picture once it differs from `unlike` and two shots in a
-    row are the same."""
+    row are the same (with `still` off: the first that differs)."""
     path = path or pathlib.Path(folder) / f"{name}.png"
     last = None
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
         shot = compositor.screenshot(name, path)
-        if shot == last and shot[2] != unlike:
+        if (shot == last or not still) and shot[2] != unlike:
             return shot
         last = shot
         time.sleep(0.2)
