@@ -122,8 +122,7 @@ Options ParseOptions(std::span<const char* const> args) { return Parser(args).Ru
 std::string HelpText() {
   std::string text =
       "Usage: rollimar-wayland [options]\n"
-      "ROLLIMAR Saver: the desktop as an endless rotozoom, over every output of a Wayland compositor of the\n"
-      "wlroots family (sway and others with the layer-shell and screencopy protocols).\n"
+      "ROLLIMAR Saver: the desktop as an endless rotozoom on Wayland compositors of the wlroots family.\n"
       "\n"
       "Settings:\n";
   text += SettingsHelp();
@@ -134,15 +133,10 @@ std::string HelpText() {
       "  --version         show the version\n"
       "  --help            show this text\n"
       "\n"
-      "Values outside the limits are pulled to the nearest limit and down to the step, with a note on standard\n"
-      "error.\n"
-      "A key, a button or a pointer move after the first 1.5 seconds ends it, and so do SIGTERM, SIGINT and\n"
-      "SIGHUP (exit code 0). Exit code 1: no compositor, a compositor without what it needs, or one that went\n"
-      "away; 2: a command line that cannot be used.\n"
-      "\n"
-      "On idle: swayidle -w timeout 300 rollimar-wayland\n"
-      "The environment: ROLLIMAR_PRESENTER=client|server|auto picks who enlarges full-screen frames (the program,\n"
-      "the compositor through wp_viewporter, or a measured trial of both, the default).\n";
+      "Values outside the limits are pulled to the nearest limit and down to the step, with a note on standard error.\n"
+      "A key, a button, a pointer move after the first 1.5 seconds, SIGTERM, SIGINT or SIGHUP end it (exit code 0).\n"
+      "Exit code 1: no compositor, one without the layer shell, or one that went away; 2: an unusable command line.\n"
+      "Started on idle by swayidle -w timeout 300 rollimar-wayland, it ends on input by itself.\n";
   return text;
 }
 

@@ -1,11 +1,15 @@
 """The command line: the settings' words, limits and messages are rollimar's;
 --help, --version and the exit code 2 of a line that cannot be used."""
 
+import gzip
+import os
+import re
+import shutil
 import subprocess
 
 import pytest
 
-from conftest import PROGRAM
+from conftest import BUILD, PROGRAM
 
 
 def run(*args):
@@ -45,3 +49,18 @@ def test_a_value_off_its_step_is_taken_with_a_note():
     result = run("--max-fps", "49")
     assert "rollimar-wayland: --max-fps 49 taken as 45 (20 to 50 in steps of 5)" in result.stderr
     assert result.returncode == 1
+
+
+def test_the_manual_page_lists_every_option_of_the_help():
+    page = gzip.decompress((BUILD / "src" / "wayland" / "doc" / "rollimar-wayland.6.gz").read_bytes()).decode()
+    options = re.findall(r"^  (--[a-z-]+)(?: ([A-Z]+))?  ", run("--help").stdout, re.M)
+    assert len(options) >= 10
+    for option, argument in options:
+        tag = r"\fB" + option.replace("-", r"\-") + r"\fR" + (rf" \fI{argument}\fR" if argument else "")
+        assert f".TP\n{tag}\n" in page, f"{option} is not in the manual page"
+    assert page.count(".TP\n\\fB\\-\\-") == len(options)
+    assert "swayidle \\-w timeout 300 rollimar\\-wayland" in page
+    if shutil.which("man"):
+        warnings = subprocess.run(["man", "--warnings", "-l", "-"], input=page, capture_output=True, text=True,
+                                  env=dict(os.environ, MANWIDTH="80", LC_ALL="C.UTF-8"))
+        assert warnings.returncode == 0 and warnings.stderr == "", warnings.stderr

@@ -20,6 +20,9 @@ import xharness
 
 OPTION_FILE = xharness.ROOT / "src" / "x11" / "rollimar.xml"
 DOCS = "./usr/share/doc/rollimar-saver/"
+# The Wayland program goes into the same package where it is built.
+WAYLAND_FILES = ({"./usr/bin/rollimar-wayland": "-rwxr-xr-x", "./usr/share/man/man6/rollimar-wayland.6.gz": "-rw-r--r--"}
+                 if (xharness.BUILD / "src" / "wayland" / "rollimar-wayland").exists() else {})
 
 
 def package():
@@ -52,12 +55,13 @@ def test_the_package_puts_every_file_where_the_daemons_and_debian_look():
                      "./usr/share/applications/screensavers/rollimar.desktop": "-rw-r--r--",
                      "./usr/share/man/man6/rollimar.6.gz": "-rw-r--r--",
                      DOCS + "copyright": "-rw-r--r--",
-                     DOCS + "changelog.gz": "-rw-r--r--"}
+                     DOCS + "changelog.gz": "-rw-r--r--",
+                     **WAYLAND_FILES}
     assert {entry[1] for entry in listing(package()).values()} == {"root/root"}
     fields = {name: subprocess.run(["dpkg-deb", "-f", str(package()), name], capture_output=True, text=True,
                                    check=True).stdout.strip() for name in ("Package", "Architecture", "Depends")}
     assert fields["Package"] == "rollimar-saver" and fields["Architecture"] == "amd64"
-    for library in ("libx11-6", "libxext6", "libxrender1"):
+    for library in ("libx11-6", "libxext6", "libxrender1", *(["libwayland-client0"] if WAYLAND_FILES else [])):
         assert library in fields["Depends"]
 
 
