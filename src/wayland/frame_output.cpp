@@ -96,10 +96,16 @@ FrameOutput::Entry& FrameOutput::EntryOf(Overlay& overlay, const SaverRun& run, 
     found = entries_.end() - 1;
   }
   Entry& entry = **found;
-  const bool server = show.placement.stretched && !show.black && ServerWanted() &&
-                      checks_[{overlay.PixelWidth(), overlay.PixelHeight()}] != Check::Different;
-  if (server && entry.checking) FinishCheck(entry);
-  if (!server || checks_[{overlay.PixelWidth(), overlay.PixelHeight()}] == Check::Different) {
+  const auto serverRoad = [&] {
+    return show.placement.stretched && !show.black && ServerWanted() &&
+           checks_[{overlay.PixelWidth(), overlay.PixelHeight()}] != Check::Different;
+  };
+  // The check's frame is on the output while the compositor asks for the
+  // next one; its outcome may turn this frame to our own enlarging.
+  if (serverRoad() && entry.checking) FinishCheck(entry);
+  if (serverRoad()) {
+    entry.client.reset();
+  } else {
     // A check cut short by the road's change is made again when the server
     // road comes back: the output shows our own enlarging now.
     if (entry.checking) {

@@ -83,3 +83,15 @@ def test_an_output_added_while_running_shows_the_frame(sway, saver, tmp_path):
     shot = settled(compositor, added, tmp_path, b"")
     assert differing(shot, enlarge(frame, 800, 600)) == 0
     assert run.running()
+
+
+def test_auto_measures_both_roads_and_keeps_one(sway, saver, tmp_path):
+    """The trial counts the compositor's CPU time with ours; on the software
+    renderer the two roads cost about the same, so either may be kept."""
+    compositor = sway(BACKGROUND, mode="1280x720")
+    run = saver(compositor, "--verbose", "--max-fps", "50", "--frames", "500", ROLLIMAR_PRESENTER="auto")
+    assert run.wait(30) == 0
+    said = run.stderr()
+    assert "; measuring both roads" in said, said
+    assert "the compositor's scaling to 1280x720 equals ours" in said, said
+    assert "the trial kept frames " in said, said
