@@ -3,13 +3,12 @@
 #include "frame_output.h"
 
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "capture.h"
 #include "pacing.h"
@@ -35,11 +34,9 @@ const char* RoadName(PresentPath path) {
   return path == PresentPath::Delegated ? "scaled by the compositor" : "enlarged here";
 }
 
-// The compositor's clock ticks; a reading is a whole tick off at most.
-uint64_t CostResolutionNs() {
-  const long ticks = sysconf(_SC_CLK_TCK);
-  return std::max<uint64_t>(1'000'000, ticks > 0 ? 1'000'000'000u / static_cast<uint64_t>(ticks) : 10'000'000);
-}
+// Both clocks read in nanoseconds, but a reading may be a few microseconds
+// off; a millisecond keeps 20 of them far above that.
+constexpr uint64_t kCostResolutionNs = 1'000'000;
 
 }  // namespace
 
@@ -52,23 +49,19 @@ int CompositorPid(wl_display* display) {
 
 uint64_t CompositorCpuNs(int pid) {
   if (pid <= 0) return 0;
-  std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(file, line)) return 0;
-  // The name in parentheses may hold spaces: the fields count from its end.
-  const std::size_t end = line.rfind(')');
-  if (end == std::string::npos) return 0;
-  std::istringstream fields(line.substr(end + 1));
-  std::string field;
-  uint64_t user = 0;
-  uint64_t system = 0;
-  // After the name: state is field 3; utime and stime are fields 14 and 15.
-  for (int index = 3; index <= 15 && fields >> field; ++index) {
-    if (index == 14) user = std::strtoull(field.c_str(), nullptr, 10);
-    if (index == 15) system = std::strtoull(field.c_str(), nullptr, 10);
+  // The scheduler's run time of every thread, in nanoseconds.
+  std::error_code error;
+  uint64_t total = 0;
+  bool read = false;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+    std::ifstream file(task.path() / "schedstat");
+    uint64_t runNs = 0;
+    if (file >> runNs) {
+      total += runNs;
+      read = true;
+    }
   }
-  const long ticks = sysconf(_SC_CLK_TCK);
-  return ticks > 0 ? (user + system) * (1'000'000'000u / static_cast<uint64_t>(ticks)) : 0;
+  return read ? total : 0;
 }
 
 FrameOutput::FrameOutput(Connection& connection, PresenterChoice choice, bool stretched)
@@ -76,7 +69,7 @@ FrameOutput::FrameOutput(Connection& connection, PresenterChoice choice, bool st
       trial_(choice,
              TrialConditions{stretched && connection.Viewporter() != nullptr && connection.Screencopy() != nullptr,
                              false, false},
-             TrialPlan{5, 40, 400, CostResolutionNs()}),
+             TrialPlan{5, 40, 400, kCostResolutionNs}),
       compositorPid_(CompositorPid(connection.Display())) {}
 
 FrameOutput::~FrameOutput() = default;

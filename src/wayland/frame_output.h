@@ -69,8 +69,9 @@ class FrameOutput {
   int compositorPid_ = 0;
 };
 
-// The compositor's CPU time so far in nanoseconds, read from /proc for the
-// process at the other end of the socket; 0 where it cannot be read.
+// The compositor's CPU time so far in nanoseconds: the scheduler's run time
+// of its threads in /proc (schedstat) for the process at the other end of the
+// socket; 0 where it cannot be read, and then only our own time counts.
 uint64_t CompositorCpuNs(int pid);
 // The process at the other end of the compositor's socket; 0 if unknown.
 int CompositorPid(wl_display* display);

@@ -89,7 +89,7 @@ def test_auto_measures_both_roads_and_keeps_one(sway, saver, tmp_path):
     """The trial counts the compositor's CPU time with ours; on the software
     renderer the two roads cost about the same, so either may be kept."""
     compositor = sway(BACKGROUND, mode="1280x720")
-    run = saver(compositor, "--verbose", "--max-fps", "50", "--frames", "500", ROLLIMAR_PRESENTER="auto")
+    run = saver(compositor, "--verbose", "--max-fps", "50", "--frames", "300", ROLLIMAR_PRESENTER="auto")
     assert run.wait(30) == 0
     said = run.stderr()
     assert "; measuring both roads" in said, said
