@@ -51,6 +51,16 @@ def read_rgb(png: pathlib.Path) -> tuple[int, int, bytes]:
     return int(size[0]), int(size[1]), pixels
 
 
+def read_ppm(path: pathlib.Path) -> tuple[int, int, bytes]:
+    """Width, height and the RGB bytes of a binary PPM picture (P6, 8 bits)."""
+    data = path.read_bytes()
+    fields = data.split(maxsplit=4)
+    if fields[0] != b"P6" or fields[3] != b"255":
+        raise ValueError(f"{path} is not an 8-bit binary PPM picture")
+    width, height = int(fields[1]), int(fields[2])
+    return width, height, fields[4][:3 * width * height]
+
+
 class Sway:
     """One headless sway with the software renderer and no input devices.
     `config` lines go into its configuration (xwayland is off)."""
@@ -122,9 +132,14 @@ class Sway:
         self.msg("output", name, *command)
 
     def screenshot(self, name: str, path: pathlib.Path) -> tuple[int, int, bytes]:
-        """The output's pixels through grim (without the cursor)."""
+        """The output's pixels through grim (without the cursor), kept at
+        path as a PPM picture, which has no size limit."""
+        subprocess.run(["grim", "-t", "ppm", "-o", name, str(path)], env=self.env(), check=True, timeout=20)
+        return read_ppm(path)
+
+    def save_png(self, name: str, path: pathlib.Path) -> None:
+        """The output's pixels through grim as a PNG picture."""
         subprocess.run(["grim", "-o", name, str(path)], env=self.env(), check=True, timeout=20)
-        return read_rgb(path)
 
     def key(self, key: str = "Escape") -> None:
         """One key press and release by a virtual keyboard that lasts long

@@ -42,14 +42,16 @@ def render(desktop, folder, *args):
 
 
 def settled(compositor, name, folder, unlike, timeout=15, path=None, still=True):
-    """The output's picture once it differs from `unlike` and two shots in a
-    row are the same (with `still` off: the first that differs)."""
-    path = path or pathlib.Path(folder) / f"{name}.png"
+    """The output's picture once it differs from `unlike` (None: from all
+    black) and two shots in a row are the same (with `still` off: the first
+    that differs)."""
+    path = path or pathlib.Path(folder) / f"{name}.ppm"
     last = None
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
         shot = compositor.screenshot(name, path)
-        if (shot == last or not still) and shot[2] != unlike:
+        differs = shot[2].count(0) != len(shot[2]) if unlike is None else shot[2] != unlike
+        if (shot == last or not still) and differs:
             return shot
         last = shot
         time.sleep(0.2)

@@ -18,7 +18,7 @@ GRACE_S = 1.5
 def shown(saver, sway, tmp_path, *args):
     """The program's first frames are on the screen."""
     compositor = sway(BACKGROUND)
-    desktop = settled(compositor, "HEADLESS-1", tmp_path, bytes(3 * 640 * 480), path=tmp_path / "desktop.png")
+    desktop = settled(compositor, "HEADLESS-1", tmp_path, None, path=tmp_path / "desktop.ppm")
     run = saver(compositor, "--verbose", *args)
     settled(compositor, "HEADLESS-1", tmp_path, desktop[2], still=False)
     return compositor, run

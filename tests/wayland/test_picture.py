@@ -20,8 +20,10 @@ def start_still(saver, compositor, *args, presenter="client"):
 def desktop_of(compositor, tmp_path, name="HEADLESS-1"):
     """The first output's desktop once swaybg has drawn it at the output's
     mode: the picture the program copies."""
+    desktop = settled(compositor, name, tmp_path, None, path=tmp_path / "desktop.ppm")
     path = tmp_path / "desktop.png"
-    return path, settled(compositor, name, tmp_path, bytes(3 * 640 * 480), path=path)
+    compositor.save_png(name, path)
+    return path, desktop
 
 
 LAYOUTS = {

@@ -13,7 +13,7 @@ from testkit import wayland
 
 def test_swayidle_starts_it_and_a_key_ends_it(sway, tmp_path):
     compositor = sway(BACKGROUND)
-    desktop = settled(compositor, "HEADLESS-1", tmp_path, bytes(3 * 640 * 480), path=tmp_path / "desktop.png")
+    desktop = settled(compositor, "HEADLESS-1", tmp_path, None, path=tmp_path / "desktop.ppm")
     log = tmp_path / "saver.log"
     command = f"{shlex.quote(str(PROGRAM))} --verbose 2>>{shlex.quote(str(log))}"
     idle = subprocess.Popen(["swayidle", "-w", "timeout", "1", command], env=compositor.env(),
