@@ -35,7 +35,7 @@ bool ClientPresenter::Present(const FrameView& frame, const MonitorShow& show) {
   if (show.black) {
     std::memset(buffer->Pixels(), 0, buffer->Size());
   } else {
-    composer_.Present(frame, show.placement, screen);
+    composer_.Compose(frame, show.placement, screen);
   }
   buffer->MarkBusy();
   overlay_.Commit(buffer->Buffer(), overlay_.Scale(), buffer->Width(), buffer->Height());

@@ -27,7 +27,7 @@ class ClientPresenter {
 
   wl_shm* shm_;
   Overlay& overlay_;
-  FramePresenter composer_;
+  ScreenComposer composer_;
   std::vector<std::unique_ptr<ShmBuffer>> buffers_;
 };
 

@@ -30,9 +30,7 @@ struct FrameOutput::Entry {
 
 namespace {
 
-const char* RoadName(PresentPath path) {
-  return path == PresentPath::Delegated ? "scaled by the compositor" : "enlarged here";
-}
+const char* RoadName(Road path) { return path == Road::Delegated ? "scaled by the compositor" : "enlarged here"; }
 
 // Both clocks read in nanoseconds, but a reading may be a few microseconds
 // off; a millisecond keeps 20 of them far above that.
@@ -64,7 +62,7 @@ uint64_t CompositorCpuNs(int pid) {
   return read ? total : 0;
 }
 
-FrameOutput::FrameOutput(Connection& connection, PresenterChoice choice, bool stretched)
+FrameOutput::FrameOutput(Connection& connection, RoadChoice choice, bool stretched)
     : connection_(connection),
       trial_(choice,
              TrialConditions{stretched && connection.Viewporter() != nullptr && connection.Screencopy() != nullptr,
@@ -78,7 +76,7 @@ void FrameOutput::Forget(const Overlay& overlay) {
   std::erase_if(entries_, [&overlay](const auto& entry) { return entry->overlay == &overlay; });
 }
 
-bool FrameOutput::ServerWanted() const noexcept { return trial_.Path() == PresentPath::Delegated; }
+bool FrameOutput::ServerWanted() const noexcept { return trial_.Next() == Road::Delegated; }
 
 FrameOutput::Entry& FrameOutput::EntryOf(Overlay& overlay, const SaverRun& run, const MonitorShow& show) {
   auto found = std::find_if(entries_.begin(), entries_.end(),
@@ -161,7 +159,7 @@ void FrameOutput::FinishCheck(Entry& entry) {
   std::string why;
   const std::optional<XrgbPicture> copy = CopyOutput(connection_, entry.overlay->OutputShown(), why);
   std::vector<uint32_t> ours(static_cast<std::size_t>(setup.screenWidth) * setup.screenHeight);
-  FramePresenter(setup).Present(
+  ScreenComposer(setup).Compose(
       entry.checkedView, FramePlacement{true, 0, 0, setup.screenWidth, setup.screenHeight},
       ScreenView{reinterpret_cast<uint8_t*>(ours.data()), std::ptrdiff_t{setup.screenWidth} * 4, setup.screenWidth,
                  setup.screenHeight, ScreenFormat::Xrgb8888});
@@ -192,7 +190,7 @@ std::optional<std::string> FrameOutput::FrameShown() {
     if (trial_.Outcome() == TrialOutcome::Measured) {
       char text[160];
       std::snprintf(text, sizeof text, "the trial kept frames %s: here %.2f ms, by the compositor %.2f ms per frame",
-                    RoadName(trial_.Path()), trial_.OwnCostPerFrame() / 1e6, trial_.DelegatedCostPerFrame() / 1e6);
+                    RoadName(trial_.Next()), trial_.OwnCostPerFrame() / 1e6, trial_.DelegatedCostPerFrame() / 1e6);
       news_ = text;
     }
   }
@@ -202,9 +200,9 @@ std::optional<std::string> FrameOutput::FrameShown() {
 std::string FrameOutput::Description() const {
   switch (trial_.Outcome()) {
     case TrialOutcome::Running: return "measuring both roads";
-    case TrialOutcome::Forced: return std::string("frames ") + RoadName(trial_.Path()) + ", as asked";
+    case TrialOutcome::Forced: return std::string("frames ") + RoadName(trial_.Next()) + ", as asked";
     case TrialOutcome::Skipped: return "frames enlarged here";
-    case TrialOutcome::Measured: return std::string("frames ") + RoadName(trial_.Path());
+    case TrialOutcome::Measured: return std::string("frames ") + RoadName(trial_.Next());
     case TrialOutcome::Failed: return "frames enlarged here: the compositor cannot scale like us";
   }
   return "";

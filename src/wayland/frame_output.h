@@ -20,7 +20,7 @@
 #include "client_presenter.h"
 #include "connection.h"
 #include "overlay.h"
-#include "presenter_trial.h"
+#include "road_trial.h"
 #include "saver_run.h"
 #include "viewport_presenter.h"
 
@@ -28,7 +28,7 @@ namespace rollimar::wayland {
 
 class FrameOutput {
  public:
-  FrameOutput(Connection& connection, PresenterChoice choice, bool stretched);
+  FrameOutput(Connection& connection, RoadChoice choice, bool stretched);
   ~FrameOutput();
   FrameOutput(const FrameOutput&) = delete;
   FrameOutput& operator=(const FrameOutput&) = delete;
@@ -61,7 +61,7 @@ class FrameOutput {
   bool ServerWanted() const noexcept;
 
   Connection& connection_;
-  PresenterTrial trial_;
+  RoadTrial trial_;
   std::vector<std::unique_ptr<Entry>> entries_;
   // The compositor's scaling checked per output size in pixels.
   std::map<std::pair<int32_t, int32_t>, Check> checks_;

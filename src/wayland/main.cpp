@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 
+#include "cpu_features.h"
 #include "run_environment.h"
 #include "saver.h"
 #include "stop_signal.h"
@@ -20,10 +21,11 @@ int main(int argc, char** argv) {
   using namespace rollimar::wayland;
   InstallStopHandlers();
   const RunEnvironment environment = ReadRunEnvironment();
+  if (environment.portablePixels) rollimar::UseCpuFeatures(rollimar::kNoCpuFeatures);
   Options options;
   try {
     options = ParseOptions(std::span<const char* const>(argv + 1, static_cast<std::size_t>(argc > 0 ? argc - 1 : 0)));
-  } catch (const UsageError& error) {
+  } catch (const rollimar::UsageError& error) {
     std::fprintf(stderr, "rollimar-wayland: %s\n", error.what());
     return 2;
   }

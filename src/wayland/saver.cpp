@@ -151,7 +151,7 @@ void Saver::SetUp() {
   run_.emplace(options_.settings, screen, seed);
   run_->SetUp(desktop.snapshot.View());
   desktop.snapshot = Snapshot{};
-  output_.emplace(connection_, environment_.presenter, options_.settings.FullScreen);
+  output_.emplace(connection_, environment_.road, options_.settings.FullScreen);
   schedule_.emplace(FramePeriodMs(run_->Settings().FPS), kMonotonicCountsPerSecond);
   const TSaverSettings& settings = options_.settings;
   Say("globals " + connection_.BoundGlobals());

@@ -1,9 +1,10 @@
 // Parsing the command line. The settings' options and the option words
-// follow the core's one grammar (setting_options.h); numbers of the
-// program's own options are read by the core's integer rule too.
+// follow the core's one grammar (command_line.h); numbers of the program's
+// own options are read by the core's integer rule too.
 #include "wayland_options.h"
 
 #include <string_view>
+#include <utility>
 
 #include "saver_error.h"
 #include "setting_options.h"
@@ -23,76 +24,41 @@ uint32_t TakeSeed(const std::string& value) {
   }
 }
 
-// One argument at a time; `next` gives the following argument as a value.
-class Parser {
- public:
-  explicit Parser(std::span<const char* const> args) : args_(args) {}
-
-  Options Run() {
-    for (index_ = 0; index_ < args_.size(); ++index_) TakeArgument(args_[index_]);
-    options_.settings = settings_.Result(options_.notes);
-    return options_;
+// The faults of the one grammar, in rollimar's words.
+std::string Describe(const UsageProblem& problem) {
+  const std::string argument(problem.argument);
+  const std::string name(problem.name);
+  switch (problem.fault) {
+    case UsageFault::NotAnOption: return "unexpected argument '" + argument + "'";
+    case UsageFault::Unknown: return "unknown option '" + argument + "' (see --help)";
+    case UsageFault::NeedsValue: return "option '" + argument + "' needs a value";
+    case UsageFault::TakesNoValue: return "option '--" + name + "' takes no value";
+    case UsageFault::NotANumber: return "option '--" + name + "': '" + std::string(problem.value) + "' is not a number";
   }
+  return "unknown option '" + argument + "'";
+}
 
- private:
-  void TakeArgument(std::string_view arg) {
-    const std::optional<OptionWord> word = SplitOptionWord(arg);
-    if (!word) throw UsageError("unexpected argument '" + std::string(arg) + "'");
-    arg_ = arg;
-    word_ = *word;
-    const std::string_view name = word_.name;
-    if (const SettingOption* setting = settings_.Find(name)) {
-      TakeSetting(*setting);
-    } else if (name == "seed") {
-      options_.seed = TakeSeed(Value());
-    } else if (name == "frames") {
-      const std::string value = Value();
-      const std::optional<int32_t> frames = ParseInteger(value);
-      if (!frames) throw UsageError("option '--frames': '" + value + "' is not a number");
-      if (*frames < 1) throw UsageError("option '--frames': the count must be at least 1");
-      options_.frames = *frames;
-    } else if (name == "verbose") {
-      options_.verbose = NoValue();
-    } else if (name == "version") {
-      options_.version = NoValue();
-    } else if (name == "help" || name == "h") {
-      options_.help = true;
-    } else {
-      throw UsageError("unknown option '" + std::string(arg) + "' (see --help)");
-    }
-  }
-
-  void TakeSetting(const SettingOption& setting) {
-    if (!setting.TakesNumber()) {
-      NoValue();
-      settings_.Take(setting);
-      return;
-    }
-    try {
-      settings_.Take(setting, Value());
-    } catch (const SettingValueError& error) {
-      throw UsageError(error.what());
-    }
-  }
-
-  std::string Value() {
-    if (word_.value) return std::string(*word_.value);
-    if (index_ + 1 >= args_.size()) throw UsageError("option '" + std::string(arg_) + "' needs a value");
-    return args_[++index_];
-  }
-
-  bool NoValue() const {
-    if (word_.value) throw UsageError("option '--" + std::string(word_.name) + "' takes no value");
-    return true;
-  }
-
-  std::span<const char* const> args_;
-  std::size_t index_ = 0;
-  std::string_view arg_;
-  OptionWord word_;
-  SettingOptions settings_{kFPS, kWidth, kFullScreen, kResample, kShowFPS};
-  Options options_;
+constexpr OwnOption kOwnOptions[] = {
+    {"seed", true}, {"frames", true}, {"verbose", false}, {"version", false}, {"help", false}, {"h", false},
 };
+
+void TakeOwn(std::string_view name, std::string_view text, Options& options) {
+  const std::string value(text);
+  if (name == "seed") {
+    options.seed = TakeSeed(value);
+  } else if (name == "frames") {
+    const std::optional<int32_t> frames = ParseInteger(value);
+    if (!frames) throw UsageError("option '--frames': '" + value + "' is not a number");
+    if (*frames < 1) throw UsageError("option '--frames': the count must be at least 1");
+    options.frames = *frames;
+  } else if (name == "verbose") {
+    options.verbose = true;
+  } else if (name == "version") {
+    options.version = true;
+  } else if (name == "help" || name == "h") {
+    options.help = true;
+  }
+}
 
 std::string SettingsHelp() {
   const StoredValue& fps = kStoredValues[kFPS];
@@ -117,7 +83,15 @@ std::string SettingsHelp() {
 
 }  // namespace
 
-Options ParseOptions(std::span<const char* const> args) { return Parser(args).Run(); }
+Options ParseOptions(std::span<const char* const> args) {
+  Options options;
+  const CommandLine line({kFPS, kWidth, kFullScreen, kResample, kShowFPS}, kOwnOptions, Describe);
+  ParsedCommandLine parsed = line.Parse(
+      args, [&](std::string_view name, std::string_view value, SettingOptions&) { TakeOwn(name, value, options); });
+  options.settings = parsed.settings;
+  options.notes = std::move(parsed.notes);
+  return options;
+}
 
 std::string HelpText() {
   std::string text =

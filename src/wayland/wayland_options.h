@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "command_line.h"
 #include "settings.h"
 
 namespace rollimar::wayland {
@@ -28,16 +28,10 @@ struct Options {
   std::optional<int64_t> frames;
 };
 
-// A command line that cannot be used: the message names the offending
-// option or value; the program prints it and ends with exit code 2.
-class UsageError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-// Throws UsageError for an unknown option, a missing value or a value that
-// is not a number. A setting's value outside its limits or off its step is
-// no error: it is taken as the store takes it, with a note.
+// Throws UsageError (the core's: a command line that cannot be used) for an
+// unknown option, a missing value or a value that is not a number. A
+// setting's value outside its limits or off its step is no error: it is
+// taken as the store takes it, with a note.
 Options ParseOptions(std::span<const char* const> args);
 
 // The --help text, which the manual page is made from.

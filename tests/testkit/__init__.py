@@ -6,6 +6,8 @@ for a condition with a deadline, and the 5-6-5 colour helpers.
   xserver  starting an X server (Xvfb, Xephyr, Xorg) on a free display number,
            connecting to it, stopping it
   colours  24-bit colours reduced to 5-6-5
+  wayland  a headless sway as an unprivileged user, its outputs, screenshots
+           and keys (imported on its own: from testkit import wayland)
 
 The suites put the folder that holds this package (tests/) on sys.path
 before they import it."""

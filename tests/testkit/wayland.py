@@ -15,7 +15,9 @@ import signal
 import subprocess
 import tempfile
 import time
-from typing import Callable, Iterable, Optional
+from typing import Iterable, Optional
+
+from .waiting import wait_for
 
 USER = "rollimar-sway"
 
@@ -28,19 +30,6 @@ def ensure_user() -> pwd.struct_passwd:
         subprocess.run(["useradd", "--system", "--no-create-home", "--shell", "/usr/sbin/nologin", USER],
                        check=True)
         return pwd.getpwnam(USER)
-
-
-def wait_for(predicate: Callable[[], object], timeout: float, interval: float = 0.02,
-             what: str = "condition") -> object:
-    """The first true value of predicate(), polled until timeout seconds."""
-    deadline = time.monotonic() + timeout
-    while True:
-        value = predicate()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise TimeoutError(f"timed out after {timeout} s waiting for {what}")
-        time.sleep(interval)
 
 
 def read_rgb(png: pathlib.Path) -> tuple[int, int, bytes]:

@@ -8,7 +8,7 @@ import subprocess
 from conftest import PROGRAM
 from pictures import settled
 from test_picture import BACKGROUND
-from testkit import wayland
+import testkit
 
 
 def test_swayidle_starts_it_and_a_key_ends_it(sway, tmp_path):
@@ -21,7 +21,7 @@ def test_swayidle_starts_it_and_a_key_ends_it(sway, tmp_path):
     try:
         settled(compositor, "HEADLESS-1", tmp_path, desktop[2], still=False)
         compositor.key("Escape")
-        wayland.wait_for(lambda: log.exists() and "ended by a key" in log.read_text(), 10, what="the key's end")
+        testkit.wait_for(lambda: log.exists() and "ended by a key" in log.read_text(), 10, what="the key's end")
         assert idle.poll() is None
     finally:
         idle.terminate()
