@@ -219,7 +219,10 @@ std::string Connection::Failure() const {
     return std::string("the compositor ended the connection: protocol error ") + std::to_string(code) + " on " +
            (interface != nullptr ? interface->name : "an unknown object");
   }
-  return "the compositor went away";
+  // A closed or reset socket is the compositor's end; anything else is ours
+  // (no file descriptor or memory left to send a request with).
+  if (error == EPIPE || error == ECONNRESET) return "the compositor went away";
+  return std::string("the connection to the compositor failed: ") + std::strerror(error);
 }
 
 std::string Connection::BoundGlobals() const {

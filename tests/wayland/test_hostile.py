@@ -3,10 +3,12 @@ pixels wide, twenty outputs, and a compositor stopped and continued while
 the program runs."""
 
 import signal
+import subprocess
 import time
 
 import pytest
 
+from conftest import PROGRAM
 from pictures import differing, enlarge, render, settled
 from test_end import shown
 from test_picture import BACKGROUND, desktop_of, start_still
@@ -50,3 +52,24 @@ def test_a_stopped_compositor_holds_the_frames_and_they_go_on_after(sway, saver,
     assert run.running()
     compositor.key("Escape")
     assert run.wait(5) == 0
+
+
+def test_running_out_of_file_descriptors_anywhere_gives_a_message(sway, tmp_path):
+    """With ever more descriptors allowed the program first cannot connect,
+    then cannot make shared memory, then cannot send a buffer, and at last
+    runs: each failure an exit code 1 with a message, never a crash."""
+    compositor = sway()
+    messages = set()
+    # Below 5 the loader cannot open the libraries the program needs.
+    for limit in range(5, 40):
+        result = subprocess.run(["prlimit", f"--nofile={limit}", str(PROGRAM), "--frames", "3"], capture_output=True,
+                                text=True, env=compositor.env(), timeout=20)
+        if result.returncode == 0:
+            break
+        assert result.returncode == 1, (limit, result.returncode, result.stderr)
+        last = result.stderr.strip().splitlines()[-1]
+        assert last.startswith("rollimar-wayland: ") and "Too many open files" in last, (limit, result.stderr)
+        messages.add(last.split(":")[1].strip())
+    else:
+        pytest.fail("the program never ran")
+    assert any(m.startswith("cannot make") for m in messages), messages
