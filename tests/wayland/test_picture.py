@@ -12,9 +12,9 @@ DESKTOP = ROOT / "tools" / "render" / "sample" / "desktop.png"
 BACKGROUND = [f"output * bg {DESKTOP} fill"]
 
 
-def start_still(saver, compositor, *args, presenter="client"):
+def start_still(saver, compositor, *args, presenter="client", **env):
     return saver(compositor, "--verbose", "--seed", str(SEED), *args, ROLLIMAR_STILL_AFTER=str(STILL_AFTER),
-                 ROLLIMAR_PRESENTER=presenter)
+                 ROLLIMAR_PRESENTER=presenter, **env)
 
 
 def desktop_of(compositor, tmp_path, name="HEADLESS-1"):
@@ -61,6 +61,17 @@ def test_outputs_show_the_renderers_frame(sway, saver, tmp_path, layout, present
     if presenter == "server":
         assert "frames scaled by the compositor, as asked" in said, said
         assert "scaling to" in said and "equals ours" in said, said
+
+
+def test_the_portable_pixel_paths_show_the_same_picture(sway, saver, tmp_path):
+    """ROLLIMAR_DISABLE_AVX2=1 takes the portable texture, renderer and
+    enlarging paths; the headless renderer beside it takes the fast ones."""
+    compositor = sway(BACKGROUND, mode="800x600")
+    desktop_path, desktop = desktop_of(compositor, tmp_path)
+    start_still(saver, compositor, ROLLIMAR_DISABLE_AVX2="1")
+    frame = render(desktop_path, tmp_path, "--frame-size")
+    shot = settled(compositor, "HEADLESS-1", tmp_path, desktop[2])
+    assert differing(shot, enlarge(frame, 800, 600)) == 0
 
 
 def test_windowed_frame_drifts_on_the_first_output_over_black(sway, saver, tmp_path):
