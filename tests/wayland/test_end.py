@@ -53,10 +53,18 @@ def test_a_move_inside_the_grace_does_not_end_it_one_after_does(sway, saver, tmp
     assert "ended by a pointer move" in run.stderr()
 
 
-@pytest.mark.parametrize("state", ["running", "compositor stopped"])
+@pytest.mark.parametrize("state", ["running", "compositor stopped", "compositor stopped before the start"])
 @pytest.mark.parametrize("sig", [signal.SIGTERM, signal.SIGINT, signal.SIGHUP], ids=lambda s: s.name)
 def test_stop_signals_end_it_at_once(sway, saver, tmp_path, sig, state):
-    compositor, run = shown(saver, sway, tmp_path)
+    if state == "compositor stopped before the start":
+        # The program waits in its first round trip, where only the grace
+        # timer after the signal can end it.
+        compositor = sway()
+        compositor.process.send_signal(signal.SIGSTOP)
+        run = saver(compositor)
+        time.sleep(0.5)
+    else:
+        compositor, run = shown(saver, sway, tmp_path)
     if state == "compositor stopped":
         compositor.process.send_signal(signal.SIGSTOP)
         time.sleep(0.2)

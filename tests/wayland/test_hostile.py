@@ -54,6 +54,10 @@ def test_a_stopped_compositor_holds_the_frames_and_they_go_on_after(sway, saver,
     assert run.wait(5) == 0
 
 
+# UBSan checks each virtual call's object through a pipe of its own, which it
+# cannot open then, and reports a fault that is not there.
+@pytest.mark.skipif(b"AddressSanitizer" in PROGRAM.read_bytes(),
+                    reason="the sanitizers' runtime needs file descriptors of its own")
 def test_running_out_of_file_descriptors_anywhere_gives_a_message(sway, tmp_path):
     """With ever more descriptors allowed the program first cannot connect,
     then cannot make shared memory, then cannot send a buffer, and at last
