@@ -1,6 +1,8 @@
-// Enlarging the default frame over whole screens: the dispatching Enlarge
-// and the portable path next to a memset of the same screen buffer, the
-// least any way of filling that buffer can cost.
+// Enlarging the default frame over whole screens: the dispatching Enlarge,
+// the portable path and the AVX2 path with each kind of stores next to a
+// memset of the same screen buffer, the least any way of filling that
+// buffer can cost. The target holds at every size, in the cache and beyond.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "cpu_features.h"
 #include "enlarge.h"
 
 namespace rollimar::bench {
@@ -49,6 +52,15 @@ struct Case {
   std::shared_ptr<FrameEnlarger> enlarger;
 };
 
+const char* StoresName(ScreenStores stores) {
+  switch (stores) {
+    case ScreenStores::kPlain: return "plain";
+    case ScreenStores::kString: return "string";
+    case ScreenStores::kStreaming: return "streaming";
+  }
+  return "?";
+}
+
 template <typename Body>
 auto Loop(Case c, Body body) {
   return [=](benchmark::State& loop) mutable {
@@ -62,9 +74,11 @@ auto Loop(Case c, Body body) {
 }  // namespace
 
 void RegisterEnlargeBenchmarks() {
+  std::printf("enlarge: last-level cache %zu KiB, fast strings %s\n", LastLevelCacheBytes() / 1024,
+              CpuHasFastStrings() ? "yes" : "no");
   const int32_t frameWidth = 400, frameHeight = 300;
-  for (const auto& [width, height] :
-       {std::pair{1024, 768}, std::pair{1920, 1080}, std::pair{2560, 1440}, std::pair{3840, 2160}}) {
+  for (const auto& [width, height] : {std::pair{1024, 768}, std::pair{1920, 1080}, std::pair{2560, 1440},
+                                      std::pair{3840, 2160}, std::pair{5120, 2880}}) {
     Case c{std::make_shared<Frame>(frameWidth, frameHeight), std::make_shared<Screen>(width, height),
            std::make_shared<FrameEnlarger>(frameWidth, frameHeight, width, height)};
     const std::string group = "enlarge/400x300-" + std::to_string(width) + "x" + std::to_string(height);
@@ -77,7 +91,17 @@ void RegisterEnlargeBenchmarks() {
                Loop(c, [](const Case& run) { run.enlarger->Enlarge(run.frame->view, run.screen->view); }));
     AddVariant(group, "portable", pixels, unit,
                Loop(c, [](const Case& run) { run.enlarger->EnlargePortable(run.frame->view, run.screen->view); }));
-    if (width == 1920 || width == 3840) AddTarget(group, {"Enlarge", "memset", 1.5, Ratio::AtMost});
+    // The AVX2 path with each kind of stores, to see which one this machine
+    // would want.
+    for (const auto& [name, stores] :
+         {std::pair{"plain", ScreenStores::kPlain}, std::pair{"string", ScreenStores::kString},
+          std::pair{"streaming", ScreenStores::kStreaming}}) {
+      AddVariant(group, name, pixels, unit, Loop(c, [stores](const Case& run) {
+                   run.enlarger->EnlargeAvx2(run.frame->view, run.screen->view, stores);
+                 }));
+    }
+    AddTarget(group, {"Enlarge", "memset", 1.5, Ratio::AtMost});
+    std::printf("%s: %s stores\n", group.c_str(), StoresName(c.enlarger->Stores()));
   }
 }
 

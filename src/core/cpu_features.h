@@ -3,6 +3,7 @@
 // that once (from its run environment); the core reads no environment.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace rollimar {
@@ -29,5 +30,13 @@ bool CpuHasAvx2();
 
 // True when the dispatching functions take the AVX2 paths.
 bool UseAvx2();
+
+// The size in bytes of the largest data cache this CPU's cores report (the
+// last level, as one core sees it), read once; 0 where it is not known.
+std::size_t LastLevelCacheBytes();
+
+// True when the CPU says its string moves are fast (the ERMS bit); false
+// where it is not known.
+bool CpuHasFastStrings();
 
 }  // namespace rollimar

@@ -1,12 +1,14 @@
-// The enlarging itself: the column and row maps, made once, and the portable
-// path, which works out the enlarged row a few dozen pixels at a time and
-// stores each piece to every screen row showing that frame row.
+// The enlarging itself: the column and row maps and the kind of stores, chosen
+// once, and the portable path, which works out the enlarged row a few dozen
+// pixels at a time and stores each piece to every screen row showing that
+// frame row, or works out the whole enlarged row and copies it.
 #include "enlarge.h"
 
 #include <cassert>
 #include <cstring>
 
 #include "cpu_features.h"
+#include "enlarge_rows.h"
 
 namespace rollimar {
 
@@ -17,6 +19,9 @@ constexpr std::size_t kBlock = 8;
 // Screen pixels worked out at a time by the portable path: 128 bytes, so a
 // piece is two whole cache lines of an aligned screen row.
 constexpr std::size_t kPiece = 32;
+
+// Pixels before the wide row's first 64-byte boundary, at most.
+constexpr std::size_t kWideSlack = 64 / sizeof(uint32_t) - 1;
 
 std::vector<int32_t> EnlargeMap(int32_t sourceLength, int32_t destLength) {
   std::vector<int32_t> map(static_cast<std::size_t>(destLength));
@@ -38,16 +43,18 @@ FrameEnlarger::FrameEnlarger(int32_t frameWidth, int32_t frameHeight, int32_t sc
     : palette_(palette.begin(), palette.end()),
       columns_(EnlargeMap(frameWidth, screenWidth)),
       rows_(EnlargeMap(frameHeight, screenHeight)),
-      sourceRow_(static_cast<std::size_t>(frameWidth) + kBlock - 1) {
+      sourceRow_(static_cast<std::size_t>(frameWidth) + kBlock - 1),
+      wideRow_(static_cast<std::size_t>(screenWidth) + kWideSlack),
+      stores_(ChooseScreenStores(
+          static_cast<std::size_t>(screenWidth) * static_cast<std::size_t>(screenHeight) * sizeof(uint32_t),
+          LastLevelCacheBytes(), CpuHasFastStrings())) {
   assert(CanEnlarge(frameWidth, frameHeight, screenWidth, screenHeight));
   assert(palette.empty() || palette.size() == 256);
   for (std::size_t x = 0; x + kBlock <= columns_.size(); x += kBlock) {
-    uint64_t offsets = 0;
-    for (std::size_t k = 0; k < kBlock; ++k) {
-      offsets |= static_cast<uint64_t>(columns_[x + k] - columns_[x]) << (8 * k);
-    }
     blockFirst_.push_back(columns_[x]);
-    blockOffsets_.push_back(offsets);
+    for (std::size_t k = 0; k < kBlock; ++k) {
+      blockLanes_.push_back(static_cast<uint32_t>(columns_[x + k] - columns_[x]));
+    }
   }
 }
 
@@ -61,14 +68,22 @@ void FrameEnlarger::Enlarge(const FrameView& frame, const XrgbView& screen) {
   EnlargePortable(frame, screen);
 }
 
-void FrameEnlarger::ConvertIndexRow(const uint8_t* in, int32_t width) {
+uint32_t* FrameEnlarger::WideRow() {
+  const uintptr_t address = reinterpret_cast<uintptr_t>(wideRow_.data());
+  return wideRow_.data() + (64 - address % 64) % 64 / sizeof(uint32_t);
+}
+
+void FrameEnlarger::ConvertIndexRow(const uint8_t* in, int32_t width, uint32_t* out) const {
   assert(palette_.size() == 256);
   const uint32_t* const palette = palette_.data();
-  uint32_t* const converted = sourceRow_.data();
-  for (int32_t x = 0; x < width; ++x) converted[x] = palette[in[x]];
+  for (int32_t x = 0; x < width; ++x) out[x] = palette[in[x]];
 }
 
 void FrameEnlarger::EnlargePortable(const FrameView& frame, const XrgbView& screen) {
+  EnlargePortable(frame, screen, stores_);
+}
+
+void FrameEnlarger::EnlargePortable(const FrameView& frame, const XrgbView& screen, ScreenStores stores) {
   assert(static_cast<std::size_t>(frame.width) + kBlock - 1 == sourceRow_.size() &&
          static_cast<std::size_t>(screen.width) == columns_.size() &&
          static_cast<std::size_t>(screen.height) == rows_.size());
@@ -88,7 +103,7 @@ void FrameEnlarger::EnlargePortable(const FrameView& frame, const XrgbView& scre
 
     const uint8_t* const in = frame.pixels + shown * frame.stride;
     if (frame.format == PixelFormat::pf8bit) {
-      ConvertIndexRow(in, frameWidth);
+      ConvertIndexRow(in, frameWidth, converted);
     } else {
       for (int32_t x = 0; x < frameWidth; ++x) {
         uint16_t pixel;
@@ -98,6 +113,13 @@ void FrameEnlarger::EnlargePortable(const FrameView& frame, const XrgbView& scre
     }
 
     uint8_t* const top = screen.pixels + y * stride;
+    if (stores != ScreenStores::kPlain) {
+      uint32_t* const wide = WideRow();
+      for (std::size_t x = 0; x < width; ++x) wide[x] = converted[columns[x]];
+      CopyRowToRows(wide, width, top, end - y, stride);
+      y = end;
+      continue;
+    }
     uint32_t piece[kPiece];
     std::size_t x = 0;
     for (; x + kPiece <= width; x += kPiece) {
@@ -115,6 +137,9 @@ void FrameEnlarger::EnlargePortable(const FrameView& frame, const XrgbView& scre
 // A build without AVX2 code: UseAvx2() never holds, and the AVX2 entry point
 // is the portable path.
 void FrameEnlarger::EnlargeAvx2(const FrameView& frame, const XrgbView& screen) { EnlargePortable(frame, screen); }
+void FrameEnlarger::EnlargeAvx2(const FrameView& frame, const XrgbView& screen, ScreenStores stores) {
+  EnlargePortable(frame, screen, stores);
+}
 #endif
 
 }  // namespace rollimar

@@ -36,6 +36,34 @@ constexpr bool CanEnlarge(int32_t frameWidth, int32_t frameHeight, int32_t scree
   return frameWidth > 0 && frameHeight > 0 && frameWidth <= screenWidth && frameHeight <= screenHeight;
 }
 
+// How the enlarging writes the screen buffer.
+enum class ScreenStores {
+  // Vector stores through the cache, each piece of an enlarged row held in
+  // registers and stored to every screen row that shows it. Fastest while
+  // the buffer stays in the cache; beyond it, each line is read from memory
+  // before it is written.
+  kPlain,
+  // Each enlarged row made once, then copied to the screen rows that show it
+  // with string moves (one long move where the rows lie back to back). CPUs
+  // with fast strings write the whole lines of such a move without reading
+  // them first, and keep them in the cache for the copy that follows.
+  kString,
+  // Each enlarged row made once, then stored to the screen rows past the
+  // cache (non-temporal stores, a fence at the end): no line read, but every
+  // line goes to memory and the next copy reads it back from there.
+  kStreaming,
+};
+
+// The stores for a screen buffer of `screenBytes` on a CPU whose last-level
+// cache holds `cacheBytes` (0: not known). Plain stores while the buffer
+// takes at most half the cache (the other half holds the frame, the program
+// and whatever else runs); a larger buffer is written with string moves
+// where the CPU has fast strings, else with streaming stores.
+constexpr ScreenStores ChooseScreenStores(std::size_t screenBytes, std::size_t cacheBytes, bool fastStrings) {
+  if (cacheBytes == 0 || screenBytes <= cacheBytes / 2) return ScreenStores::kPlain;
+  return fastStrings ? ScreenStores::kString : ScreenStores::kStreaming;
+}
+
 // The column and row maps of one frame size and one screen size, made once.
 class FrameEnlarger {
  public:
@@ -47,21 +75,33 @@ class FrameEnlarger {
 
   // Enlarges a frame of the planned size (pf16bit, or pf8bit where a palette
   // was given) over a screen buffer of the planned size, writing every screen
-  // pixel once: through the AVX2 path where UseAvx2() holds, else through the
-  // portable one. Each frame row is converted once, and each stretch of its
-  // enlarged row is worked out once and stored to all the screen rows that
-  // show that frame row.
+  // pixel once with the stores ChooseScreenStores gives for this CPU and the
+  // buffer's size (Stores()): through the AVX2 path where UseAvx2() holds,
+  // else through the portable one. Each frame row is converted once, and each
+  // stretch of its enlarged row is worked out once and stored to all the
+  // screen rows that show that frame row (or copied to them whole).
   void Enlarge(const FrameView& frame, const XrgbView& screen);
 
-  // The portable path, on any CPU; the AVX2 path gives exactly its pixels.
+  // The portable path, on any CPU; the AVX2 path gives exactly its pixels,
+  // and every kind of stores the same pixels.
   void EnlargePortable(const FrameView& frame, const XrgbView& screen);
   // The AVX2 path; only where CpuHasAvx2() holds. A build without AVX2 code
   // runs the portable path here.
   void EnlargeAvx2(const FrameView& frame, const XrgbView& screen);
 
+  // The same with the given kind of stores instead of Stores() (the
+  // portable path has no streaming stores and copies rows for kStreaming as
+  // for kString).
+  void EnlargePortable(const FrameView& frame, const XrgbView& screen, ScreenStores stores);
+  void EnlargeAvx2(const FrameView& frame, const XrgbView& screen, ScreenStores stores);
+
+  ScreenStores Stores() const { return stores_; }
+
  private:
-  // Frame row `in` in XRGB into sourceRow_ through the palette (pf8bit).
-  void ConvertIndexRow(const uint8_t* in, int32_t width);
+  // Frame row `in` in XRGB into `out` through the palette (pf8bit).
+  void ConvertIndexRow(const uint8_t* in, int32_t width, uint32_t* out) const;
+  // wideRow_ from its first 64-byte boundary on.
+  uint32_t* WideRow();
 
   std::vector<uint32_t> palette_;
   std::vector<int32_t> columns_;
@@ -69,10 +109,14 @@ class FrameEnlarger {
   // One frame row in XRGB, with slack after it for whole-vector loads.
   std::vector<uint32_t> sourceRow_;
   // The column map in blocks of eight screen columns: the first frame column
-  // of each block, and the eight columns' offsets from it (one byte each;
-  // enlarging moves on by at most one frame column per screen column).
+  // of each block, and the eight columns' offsets from it (eight lanes a
+  // block; enlarging moves on by at most one frame column per screen column).
   std::vector<int32_t> blockFirst_;
-  std::vector<uint64_t> blockOffsets_;
+  std::vector<uint32_t> blockLanes_;
+  // One enlarged row for the stores that copy whole rows, with slack before
+  // it to start on a 64-byte boundary, as an aligned screen row does.
+  std::vector<uint32_t> wideRow_;
+  ScreenStores stores_;
 };
 
 }  // namespace rollimar

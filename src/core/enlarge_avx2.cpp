@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "enlarge.h"
+#include "enlarge_rows.h"
 
 #define ROLLIMAR_AVX2_FN __attribute__((target("avx2")))
 
@@ -31,8 +32,32 @@ ROLLIMAR_AVX2_FN inline __m256i Xrgb8888From565x8(__m256i pixels) {
   return _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(red8, 16), _mm256_slli_epi32(green8, 8)), blue8);
 }
 
+// Xrgb8888From565 of sixteen pixels in 16-bit lanes, whose 64-bit quarters
+// come in the order 0, 2, 1, 3: pixels 0 to 7 into `low`, 8 to 15 into
+// `high`. (v << 3) | (v >> 2) of a 5-bit v is (v * 33) >> 2, and
+// (v << 2) | (v >> 4) of a 6-bit v is (v * 65) >> 4: each the high half of
+// the product of the field, moved to the top of its word, and a constant.
+ROLLIMAR_AVX2_FN inline void Xrgb8888From565x16(__m256i pixels, __m256i& low, __m256i& high) {
+  const __m256i fiveBits = _mm256_set1_epi16(33 * 8);
+  const __m256i red =
+      _mm256_mulhi_epu16(_mm256_and_si256(pixels, _mm256_set1_epi16(static_cast<int16_t>(0xF800))), fiveBits);
+  const __m256i green =
+      _mm256_mulhi_epu16(_mm256_and_si256(pixels, _mm256_set1_epi16(0x07E0)), _mm256_set1_epi16(65 * 128));
+  const __m256i blue = _mm256_mulhi_epu16(_mm256_slli_epi16(pixels, 11), fiveBits);
+  const __m256i greenBlue = _mm256_or_si256(_mm256_slli_epi16(green, 8), blue);
+  low = _mm256_unpacklo_epi16(greenBlue, red);
+  high = _mm256_unpackhi_epi16(greenBlue, red);
+}
+
 ROLLIMAR_AVX2_FN void ConvertRow(const uint8_t* in, int32_t width, uint32_t* out) {
   int32_t x = 0;
+  for (; x + 2 * kLanes <= width; x += 2 * kLanes) {
+    const __m256i words = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 2 * x));
+    __m256i low, high;
+    Xrgb8888From565x16(_mm256_permute4x64_epi64(words, 0xD8), low, high);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), low);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x + kLanes), high);
+  }
   for (; x + kLanes <= width; x += kLanes) {
     const __m128i words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * x));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), Xrgb8888From565x8(_mm256_cvtepu16_epi32(words)));
@@ -45,19 +70,33 @@ ROLLIMAR_AVX2_FN void ConvertRow(const uint8_t* in, int32_t width, uint32_t* out
 }
 
 // The eight screen pixels of a block: the eight frame pixels from its first
-// column on, rearranged by its column offsets.
-ROLLIMAR_AVX2_FN inline __m256i SpreadBlock(const uint32_t* converted, int32_t first, const uint64_t& offsets) {
+// column on, rearranged by its lanes.
+ROLLIMAR_AVX2_FN inline __m256i SpreadBlock(const uint32_t* converted, int32_t first, const uint32_t* lanes) {
   const __m256i near = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(converted + first));
-  const __m256i lanes = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&offsets)));
-  return _mm256_permutevar8x32_epi32(near, lanes);
+  return _mm256_permutevar8x32_epi32(near, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes)));
+}
+
+// Stores one enlarged row to a screen row past the cache: plain pixels up
+// to the row's first 32-byte boundary, streaming stores from there, plain
+// pixels after the last whole vector.
+ROLLIMAR_AVX2_FN inline void StreamRow(const uint32_t* wide, std::size_t width, uint8_t* out) {
+  std::size_t x = (32 - (reinterpret_cast<uintptr_t>(out) & 31)) / 4 % kLanes;
+  if (x > width) x = width;
+  std::memcpy(out, wide, x * sizeof(uint32_t));
+  for (; x + kLanes <= width; x += kLanes) {
+    _mm256_stream_si256(reinterpret_cast<__m256i*>(out + 4 * x),
+                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(wide + x)));
+  }
+  std::memcpy(out + 4 * x, wide + x, (width - x) * sizeof(uint32_t));
 }
 
 }  // namespace
 
-// The stores go through the cache: streaming stores measured no faster even
-// where the screen buffer outgrows the cache, and slower where it fits, and
-// the copy to the window reads the buffer right after.
 ROLLIMAR_AVX2_FN void FrameEnlarger::EnlargeAvx2(const FrameView& frame, const XrgbView& screen) {
+  EnlargeAvx2(frame, screen, stores_);
+}
+
+ROLLIMAR_AVX2_FN void FrameEnlarger::EnlargeAvx2(const FrameView& frame, const XrgbView& screen, ScreenStores stores) {
   assert(static_cast<std::size_t>(frame.width) + kLanes - 1 == sourceRow_.size() &&
          static_cast<std::size_t>(screen.width) == columns_.size() &&
          static_cast<std::size_t>(screen.height) == rows_.size());
@@ -65,8 +104,9 @@ ROLLIMAR_AVX2_FN void FrameEnlarger::EnlargeAvx2(const FrameView& frame, const X
   const int32_t* const rows = rows_.data();
   const int32_t* const columns = columns_.data();
   const int32_t* const firsts = blockFirst_.data();
-  const uint64_t* const offsets = blockOffsets_.data();
+  const uint32_t* const lanes = blockLanes_.data();
   uint32_t* const converted = sourceRow_.data();
+  uint32_t* const wide = WideRow();
   const std::size_t blocks = blockFirst_.size();
   const std::size_t width = columns_.size();
   const int32_t height = screen.height;
@@ -76,17 +116,35 @@ ROLLIMAR_AVX2_FN void FrameEnlarger::EnlargeAvx2(const FrameView& frame, const X
     const int32_t shown = rows[y];
     int32_t end = y + 1;
     while (end < height && rows[end] == shown) ++end;
+    const uint8_t* const in = frame.pixels + shown * frame.stride;
     if (frame.format == PixelFormat::pf8bit) {
-      ConvertIndexRow(frame.pixels + shown * frame.stride, frame.width);
+      ConvertIndexRow(in, frame.width, converted);
     } else {
-      ConvertRow(frame.pixels + shown * frame.stride, frame.width, converted);
+      ConvertRow(in, frame.width, converted);
     }
 
     uint8_t* const top = screen.pixels + y * stride;
+    if (stores != ScreenStores::kPlain) {
+      // The whole enlarged row once, then copied to every screen row.
+      for (std::size_t b = 0; b < blocks; ++b) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(wide + kLanes * b),
+                            SpreadBlock(converted, firsts[b], lanes + kLanes * b));
+      }
+      for (std::size_t x = kLanes * blocks; x < width; ++x) wide[x] = converted[columns[x]];
+      if (stores == ScreenStores::kString) {
+        CopyRowToRows(wide, width, top, end - y, stride);
+      } else {
+        uint8_t* out = top;
+        for (int32_t r = y; r < end; ++r, out += stride) StreamRow(wide, width, out);
+      }
+      y = end;
+      continue;
+    }
     std::size_t b = 0;
     for (; b + kGroup <= blocks; b += kGroup) {
       __m256i spread[kGroup];
-      for (std::size_t k = 0; k < kGroup; ++k) spread[k] = SpreadBlock(converted, firsts[b + k], offsets[b + k]);
+      for (std::size_t k = 0; k < kGroup; ++k)
+        spread[k] = SpreadBlock(converted, firsts[b + k], lanes + kLanes * (b + k));
       uint8_t* out = top + sizeof(__m256i) * b;
       for (int32_t r = y; r < end; ++r, out += stride) {
         for (std::size_t k = 0; k < kGroup; ++k) {
@@ -95,7 +153,7 @@ ROLLIMAR_AVX2_FN void FrameEnlarger::EnlargeAvx2(const FrameView& frame, const X
       }
     }
     for (; b < blocks; ++b) {
-      const __m256i spread = SpreadBlock(converted, firsts[b], offsets[b]);
+      const __m256i spread = SpreadBlock(converted, firsts[b], lanes + kLanes * b);
       uint8_t* out = top + sizeof(__m256i) * b;
       for (int32_t r = y; r < end; ++r, out += stride) _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), spread);
     }
@@ -106,6 +164,7 @@ ROLLIMAR_AVX2_FN void FrameEnlarger::EnlargeAvx2(const FrameView& frame, const X
     }
     y = end;
   }
+  if (stores == ScreenStores::kStreaming) _mm_sfence();
 }
 
 }  // namespace rollimar

@@ -19,11 +19,19 @@ inline PixelBuffer EnlargeFrame(int32_t width, int32_t height, std::mt19937& ran
   return PixelBuffer::Noise(width, height, 2, 6, random);
 }
 
-// A 32-bit screen of noise, three pixels of padding after each row, starting
-// `offset` bytes (a multiple of 4) into its memory.
-inline PixelBuffer EnlargeScreen(int32_t width, int32_t height, std::size_t offset, std::mt19937& random) {
-  return PixelBuffer::Noise(width, height, 4, 12, random, offset);
+// A 32-bit screen of noise, three pixels of padding after each row (or rows
+// back to back, as in the saver's own buffers), starting `offset` bytes (a
+// multiple of 4) into its memory.
+inline PixelBuffer EnlargeScreen(int32_t width, int32_t height, std::size_t offset, std::mt19937& random,
+                                 bool padded = true) {
+  return PixelBuffer::Noise(width, height, 4, padded ? 12 : 0, random, offset);
 }
+
+// Every kind of stores, and the screens that take different roads through
+// them: padded rows, and rows back to back.
+inline constexpr ScreenStores kEveryScreenStores[] = {ScreenStores::kPlain, ScreenStores::kString,
+                                                      ScreenStores::kStreaming};
+inline constexpr bool kPaddedAndBackToBack[] = {true, false};
 
 // Frame and screen sizes of the saver, and odd ones around the paths' steps:
 // screens narrower than one block of eight pixels, single blocks, groups of

@@ -1,7 +1,8 @@
 // Enlarging a 5-6-5 frame over a 32-bit screen: the nearest-pixel maps
 // against those the system's StretchBlt gave under Wine, the colour
-// conversion, a whole small frame with padded rows, and the portable path
-// against a per-pixel model over many size pairs.
+// conversion, a whole small frame with padded rows, the choice of stores,
+// and the portable path with each kind of stores against a per-pixel model
+// over many size pairs.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -112,29 +113,65 @@ TEST(Enlarge, WholeFrameWithPaddedRows) {
   }
 }
 
+// Two frames through one enlarger with the given stores: every screen pixel
+// that of the model, nothing of the first frame left, nothing outside the
+// pixels touched.
+void ExpectThePerPixelModel(const EnlargeSizes& size, ScreenStores stores, bool padded, std::mt19937& random) {
+  FrameEnlarger enlarger(size.frameWidth, size.frameHeight, size.screenWidth, size.screenHeight);
+  PixelBuffer screen = EnlargeScreen(size.screenWidth, size.screenHeight, size.screenOffset, random, padded);
+  const PixelBuffer before = screen;
+  for (int round = 0; round < 2; ++round) {
+    PixelBuffer frame = EnlargeFrame(size.frameWidth, size.frameHeight, random);
+    enlarger.EnlargePortable(frame.Frame(), screen.Xrgb(), stores);
+    for (int32_t y = 0; y < size.screenHeight; ++y) {
+      const int32_t frameY = EnlargedSourceIndex(y, size.frameHeight, size.screenHeight);
+      for (int32_t x = 0; x < size.screenWidth; ++x) {
+        const int32_t frameX = EnlargedSourceIndex(x, size.frameWidth, size.screenWidth);
+        ASSERT_EQ(screen.At(x, y), Xrgb8888From565(static_cast<uint16_t>(frame.At(frameX, frameY))))
+            << "(" << x << ", " << y << ")";
+      }
+    }
+    ASSERT_TRUE(screen.OutsideUnchanged(before));
+  }
+}
+
+// Plain stores while the buffer takes at most half the cache, string moves
+// (or streaming stores without fast strings) beyond; plain where the cache
+// is not known. The sizes are this machine kind's: a 4K buffer of 33 MB
+// against 32 MB of L3, a 1440p one of 15 MB.
+TEST(Enlarge, StoresFollowTheBufferAgainstTheCache) {
+  constexpr std::size_t kMiB = 1024 * 1024;
+  const struct {
+    std::size_t screen, cache;
+    bool fastStrings;
+    ScreenStores expected;
+  } cases[] = {
+      {3840 * 2160 * 4, 32 * kMiB, true, ScreenStores::kString},
+      {3840 * 2160 * 4, 32 * kMiB, false, ScreenStores::kStreaming},
+      {2560 * 1440 * 4, 32 * kMiB, true, ScreenStores::kPlain},
+      {16 * kMiB, 32 * kMiB, true, ScreenStores::kPlain},
+      {16 * kMiB + 4, 32 * kMiB, true, ScreenStores::kString},
+      {3840 * 2160 * 4, 96 * kMiB, true, ScreenStores::kPlain},
+      {7680 * 4320 * 4, 0, true, ScreenStores::kPlain},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ChooseScreenStores(c.screen, c.cache, c.fastStrings), c.expected)
+        << c.screen << " bytes, cache " << c.cache << ", fast strings " << c.fastStrings;
+  }
+}
+
 TEST(Enlarge, PortablePathMatchesThePerPixelModel) {
   std::mt19937 random(11);
   std::vector<EnlargeSizes> sizes(std::begin(kEnlargeSizes), std::end(kEnlargeSizes));
   for (const EnlargeSizes& size : RandomEnlargeSizes(random, 100)) sizes.push_back(size);
   for (const EnlargeSizes& size : sizes) {
-    SCOPED_TRACE(::testing::Message() << size.frameWidth << "x" << size.frameHeight << " over " << size.screenWidth
-                                      << "x" << size.screenHeight << " offset " << size.screenOffset);
-    FrameEnlarger enlarger(size.frameWidth, size.frameHeight, size.screenWidth, size.screenHeight);
-    PixelBuffer screen = EnlargeScreen(size.screenWidth, size.screenHeight, size.screenOffset, random);
-    const PixelBuffer before = screen;
-    // Two frames through one enlarger: nothing of the first may stay.
-    for (int round = 0; round < 2; ++round) {
-      PixelBuffer frame = EnlargeFrame(size.frameWidth, size.frameHeight, random);
-      enlarger.EnlargePortable(frame.Frame(), screen.Xrgb());
-      for (int32_t y = 0; y < size.screenHeight; ++y) {
-        const int32_t frameY = EnlargedSourceIndex(y, size.frameHeight, size.screenHeight);
-        for (int32_t x = 0; x < size.screenWidth; ++x) {
-          const int32_t frameX = EnlargedSourceIndex(x, size.frameWidth, size.screenWidth);
-          ASSERT_EQ(screen.At(x, y), Xrgb8888From565(static_cast<uint16_t>(frame.At(frameX, frameY))))
-              << "(" << x << ", " << y << ")";
-        }
+    for (const ScreenStores stores : kEveryScreenStores) {
+      for (const bool padded : kPaddedAndBackToBack) {
+        SCOPED_TRACE(::testing::Message() << size.frameWidth << "x" << size.frameHeight << " over " << size.screenWidth
+                                          << "x" << size.screenHeight << " offset " << size.screenOffset << " stores "
+                                          << static_cast<int>(stores) << (padded ? " padded" : " back to back"));
+        ExpectThePerPixelModel(size, stores, padded, random);
       }
-      ASSERT_TRUE(screen.OutsideUnchanged(before));
     }
   }
 }

@@ -234,19 +234,26 @@ INSTANTIATE_TEST_SUITE_P(SnapshotSizes, AveragingPaths,
                                          SnapshotCase{2560, 2816}),
                          SnapshotCaseName);
 
-// Several random frames through one enlarger per size pair: the screens,
-// padding included, must be byte for byte the same.
+// Several random frames through one enlarger per size pair: the screens of
+// the AVX2 path with every kind of stores, padding included, must be byte
+// for byte those of the portable path with plain stores, on padded screens
+// and on screens whose rows lie back to back.
 void ExpectSameScreens(const EnlargeSizes& size, std::mt19937& random) {
   SCOPED_TRACE(::testing::Message() << size.frameWidth << "x" << size.frameHeight << " over " << size.screenWidth << "x"
                                     << size.screenHeight << " offset " << size.screenOffset);
   FrameEnlarger enlarger(size.frameWidth, size.frameHeight, size.screenWidth, size.screenHeight);
-  PixelBuffer portable = EnlargeScreen(size.screenWidth, size.screenHeight, size.screenOffset, random);
-  PixelBuffer fast = portable;
-  for (int round = 0; round < 3; ++round) {
-    PixelBuffer frame = EnlargeFrame(size.frameWidth, size.frameHeight, random);
-    enlarger.EnlargePortable(frame.Frame(), portable.Xrgb());
-    enlarger.EnlargeAvx2(frame.Frame(), fast.Xrgb());
-    ASSERT_TRUE(portable == fast) << "frame " << round;
+  for (const bool padded : kPaddedAndBackToBack) {
+    PixelBuffer portable = EnlargeScreen(size.screenWidth, size.screenHeight, size.screenOffset, random, padded);
+    std::vector<PixelBuffer> fast(std::size(kEveryScreenStores), portable);
+    for (int round = 0; round < 3; ++round) {
+      PixelBuffer frame = EnlargeFrame(size.frameWidth, size.frameHeight, random);
+      enlarger.EnlargePortable(frame.Frame(), portable.Xrgb(), ScreenStores::kPlain);
+      for (std::size_t k = 0; k < fast.size(); ++k) {
+        enlarger.EnlargeAvx2(frame.Frame(), fast[k].Xrgb(), kEveryScreenStores[k]);
+        ASSERT_TRUE(portable == fast[k]) << "frame " << round << ", stores " << k
+                                         << (padded ? ", padded" : ", back to back");
+      }
+    }
   }
 }
 
@@ -295,9 +302,30 @@ TEST(EnlargePaths, SameScreenForPaletteFrames) {
     PixelBuffer frame = EnlargeFrame(size.frameWidth, size.frameHeight, random);
     FrameView indices = frame.Frame();
     indices.format = PixelFormat::pf8bit;
-    enlarger.EnlargePortable(indices, portable.Xrgb());
-    enlarger.EnlargeAvx2(indices, fast.Xrgb());
-    ASSERT_TRUE(portable == fast);
+    enlarger.EnlargePortable(indices, portable.Xrgb(), ScreenStores::kPlain);
+    for (const ScreenStores stores : kEveryScreenStores) {
+      enlarger.EnlargeAvx2(indices, fast.Xrgb(), stores);
+      ASSERT_TRUE(portable == fast) << "stores " << static_cast<int>(stores);
+    }
+  }
+}
+
+// Every 5-6-5 value once, in a 256 x 256 frame, over a screen of its own
+// size and over one a little larger (the conversion's leftover pixels).
+TEST(EnlargePaths, SameColourForEveryFramePixelValue) {
+  SKIP_WITHOUT_AVX2();
+  std::mt19937 random(24);
+  PixelBuffer frame(256, 256, PixelFormat::pf16bit, 6);
+  for (int32_t y = 0; y < 256; ++y) {
+    for (int32_t x = 0; x < 256; ++x) frame.Set(x, y, static_cast<uint32_t>(256 * y + x));
+  }
+  for (const auto& [width, height] : {std::pair{256, 256}, std::pair{263, 300}}) {
+    FrameEnlarger enlarger(256, 256, width, height);
+    PixelBuffer portable = EnlargeScreen(width, height, 0, random);
+    PixelBuffer fast = portable;
+    enlarger.EnlargePortable(frame.Frame(), portable.Xrgb());
+    enlarger.EnlargeAvx2(frame.Frame(), fast.Xrgb());
+    ASSERT_TRUE(portable == fast) << width << "x" << height;
   }
 }
 
