@@ -76,6 +76,53 @@ ROLLIMAR_AVX2_FN inline __m256i SpreadBlock(const uint32_t* converted, int32_t f
   return _mm256_permutevar8x32_epi32(near, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes)));
 }
 
+// The column map as the AVX2 path reads it (see FrameEnlarger).
+struct ColumnBlocks {
+  const int32_t* columns;
+  const int32_t* firsts;
+  const uint32_t* lanes;
+  std::size_t count;  // whole blocks of eight screen columns
+  std::size_t width;  // screen columns
+};
+
+// The enlarged row of `converted`, whole, into `wide`.
+ROLLIMAR_AVX2_FN inline void SpreadRow(const uint32_t* converted, const ColumnBlocks& blocks, uint32_t* wide) {
+  for (std::size_t b = 0; b < blocks.count; ++b) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(wide + kLanes * b),
+                        SpreadBlock(converted, blocks.firsts[b], blocks.lanes + kLanes * b));
+  }
+  for (std::size_t x = kLanes * blocks.count; x < blocks.width; ++x) wide[x] = converted[blocks.columns[x]];
+}
+
+// The enlarged row of `converted` stored to `rows` screen rows from `top` on,
+// `stride` bytes apart: a group of blocks at a time, held in registers.
+ROLLIMAR_AVX2_FN inline void StoreRowsPlain(const uint32_t* converted, const ColumnBlocks& blocks, uint8_t* top,
+                                            int32_t rows, std::ptrdiff_t stride) {
+  std::size_t b = 0;
+  for (; b + kGroup <= blocks.count; b += kGroup) {
+    __m256i spread[kGroup];
+    for (std::size_t k = 0; k < kGroup; ++k) {
+      spread[k] = SpreadBlock(converted, blocks.firsts[b + k], blocks.lanes + kLanes * (b + k));
+    }
+    uint8_t* out = top + sizeof(__m256i) * b;
+    for (int32_t r = 0; r < rows; ++r, out += stride) {
+      for (std::size_t k = 0; k < kGroup; ++k) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + sizeof(__m256i) * k), spread[k]);
+      }
+    }
+  }
+  for (; b < blocks.count; ++b) {
+    const __m256i spread = SpreadBlock(converted, blocks.firsts[b], blocks.lanes + kLanes * b);
+    uint8_t* out = top + sizeof(__m256i) * b;
+    for (int32_t r = 0; r < rows; ++r, out += stride) _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), spread);
+  }
+  for (std::size_t x = kLanes * blocks.count; x < blocks.width; ++x) {
+    const uint32_t pixel = converted[blocks.columns[x]];
+    uint8_t* out = top + sizeof pixel * x;
+    for (int32_t r = 0; r < rows; ++r, out += stride) std::memcpy(out, &pixel, sizeof pixel);
+  }
+}
+
 // Stores one enlarged row to a screen row past the cache: plain pixels up
 // to the row's first 32-byte boundary, streaming stores from there, plain
 // pixels after the last whole vector.
@@ -102,13 +149,10 @@ ROLLIMAR_AVX2_FN void FrameEnlarger::EnlargeAvx2(const FrameView& frame, const X
          static_cast<std::size_t>(screen.height) == rows_.size());
   // Locals, because the vector stores below could alias any member.
   const int32_t* const rows = rows_.data();
-  const int32_t* const columns = columns_.data();
-  const int32_t* const firsts = blockFirst_.data();
-  const uint32_t* const lanes = blockLanes_.data();
+  const ColumnBlocks blocks{columns_.data(), blockFirst_.data(), blockLanes_.data(), blockFirst_.size(),
+                            columns_.size()};
   uint32_t* const converted = sourceRow_.data();
   uint32_t* const wide = WideRow();
-  const std::size_t blocks = blockFirst_.size();
-  const std::size_t width = columns_.size();
   const int32_t height = screen.height;
   const std::ptrdiff_t stride = screen.stride;
 
@@ -124,43 +168,17 @@ ROLLIMAR_AVX2_FN void FrameEnlarger::EnlargeAvx2(const FrameView& frame, const X
     }
 
     uint8_t* const top = screen.pixels + y * stride;
-    if (stores != ScreenStores::kPlain) {
+    if (stores == ScreenStores::kPlain) {
+      StoreRowsPlain(converted, blocks, top, end - y, stride);
+    } else {
       // The whole enlarged row once, then copied to every screen row.
-      for (std::size_t b = 0; b < blocks; ++b) {
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(wide + kLanes * b),
-                            SpreadBlock(converted, firsts[b], lanes + kLanes * b));
-      }
-      for (std::size_t x = kLanes * blocks; x < width; ++x) wide[x] = converted[columns[x]];
+      SpreadRow(converted, blocks, wide);
       if (stores == ScreenStores::kString) {
-        CopyRowToRows(wide, width, top, end - y, stride);
+        CopyRowToRows(wide, blocks.width, top, end - y, stride);
       } else {
         uint8_t* out = top;
-        for (int32_t r = y; r < end; ++r, out += stride) StreamRow(wide, width, out);
+        for (int32_t r = y; r < end; ++r, out += stride) StreamRow(wide, blocks.width, out);
       }
-      y = end;
-      continue;
-    }
-    std::size_t b = 0;
-    for (; b + kGroup <= blocks; b += kGroup) {
-      __m256i spread[kGroup];
-      for (std::size_t k = 0; k < kGroup; ++k)
-        spread[k] = SpreadBlock(converted, firsts[b + k], lanes + kLanes * (b + k));
-      uint8_t* out = top + sizeof(__m256i) * b;
-      for (int32_t r = y; r < end; ++r, out += stride) {
-        for (std::size_t k = 0; k < kGroup; ++k) {
-          _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + sizeof(__m256i) * k), spread[k]);
-        }
-      }
-    }
-    for (; b < blocks; ++b) {
-      const __m256i spread = SpreadBlock(converted, firsts[b], lanes + kLanes * b);
-      uint8_t* out = top + sizeof(__m256i) * b;
-      for (int32_t r = y; r < end; ++r, out += stride) _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), spread);
-    }
-    for (std::size_t x = kLanes * blocks; x < width; ++x) {
-      const uint32_t pixel = converted[columns[x]];
-      uint8_t* out = top + sizeof pixel * x;
-      for (int32_t r = y; r < end; ++r, out += stride) std::memcpy(out, &pixel, sizeof pixel);
     }
     y = end;
   }
