@@ -113,22 +113,20 @@ void FrameEnlarger::EnlargePortable(const FrameView& frame, const XrgbView& scre
     }
 
     uint8_t* const top = screen.pixels + y * stride;
-    if (stores != ScreenStores::kPlain) {
-      uint32_t* const wide = WideRow();
-      for (std::size_t x = 0; x < width; ++x) wide[x] = converted[columns[x]];
-      CopyRowToRows(wide, width, top, end - y, stride);
-      y = end;
-      continue;
-    }
+    // Rows back to back take string moves (for kString, and for kStreaming,
+    // which this path has not): the first row is stored, the others copied.
+    const bool copied = stores != ScreenStores::kPlain && stride == static_cast<std::ptrdiff_t>(width * 4);
+    const int32_t stored = copied ? 1 : end - y;
     uint32_t piece[kPiece];
     std::size_t x = 0;
     for (; x + kPiece <= width; x += kPiece) {
       for (std::size_t k = 0; k < kPiece; ++k) piece[k] = converted[columns[x + k]];
-      StorePiece<kPiece>(piece, kPiece, top + 4 * x, end - y, stride);
+      StorePiece<kPiece>(piece, kPiece, top + 4 * x, stored, stride);
     }
     const std::size_t rest = width - x;
     for (std::size_t k = 0; k < rest; ++k) piece[k] = converted[columns[x + k]];
-    StorePiece<0>(piece, rest, top + 4 * x, end - y, stride);
+    StorePiece<0>(piece, rest, top + 4 * x, stored, stride);
+    if (copied) RepeatFirstRow(top, width * sizeof(uint32_t), end - y);
     y = end;
   }
 }

@@ -43,10 +43,12 @@ enum class ScreenStores {
   // the buffer stays in the cache; beyond it, each line is read from memory
   // before it is written.
   kPlain,
-  // Each enlarged row made once, then copied to the screen rows that show it
-  // with string moves (one long move where the rows lie back to back). CPUs
-  // with fast strings write the whole lines of such a move without reading
-  // them first, and keep them in the cache for the copy that follows.
+  // Where the screen rows lie back to back (as in the saver's buffers): the
+  // first screen row that shows a frame row stored as kPlain does, the
+  // others by one string move that repeats it; elsewhere the enlarged row
+  // made once and copied to each screen row by a string move. CPUs with fast
+  // strings write the whole lines of a long move without reading them
+  // first, and keep them in the cache for the copy that follows.
   kString,
   // Each enlarged row made once, then stored to the screen rows past the
   // cache (non-temporal stores, a fence at the end): no line read, but every
@@ -89,9 +91,9 @@ class FrameEnlarger {
   // runs the portable path here.
   void EnlargeAvx2(const FrameView& frame, const XrgbView& screen);
 
-  // The same with the given kind of stores instead of Stores() (the
-  // portable path has no streaming stores and copies rows for kStreaming as
-  // for kString).
+  // The same with the given kind of stores instead of Stores(). The portable
+  // path has no streaming stores: for kString and kStreaming it makes the
+  // string moves where the rows lie back to back, and plain stores elsewhere.
   void EnlargePortable(const FrameView& frame, const XrgbView& screen, ScreenStores stores);
   void EnlargeAvx2(const FrameView& frame, const XrgbView& screen, ScreenStores stores);
 

@@ -155,6 +155,7 @@ ROLLIMAR_AVX2_FN void FrameEnlarger::EnlargeAvx2(const FrameView& frame, const X
   uint32_t* const wide = WideRow();
   const int32_t height = screen.height;
   const std::ptrdiff_t stride = screen.stride;
+  const std::size_t rowBytes = blocks.width * sizeof(uint32_t);
 
   for (int32_t y = 0; y < height;) {
     const int32_t shown = rows[y];
@@ -168,16 +169,23 @@ ROLLIMAR_AVX2_FN void FrameEnlarger::EnlargeAvx2(const FrameView& frame, const X
     }
 
     uint8_t* const top = screen.pixels + y * stride;
+    const int32_t count = end - y;
     if (stores == ScreenStores::kPlain) {
-      StoreRowsPlain(converted, blocks, top, end - y, stride);
+      StoreRowsPlain(converted, blocks, top, count, stride);
+    } else if (stores == ScreenStores::kString && stride == static_cast<std::ptrdiff_t>(rowBytes)) {
+      // The first row with plain stores, the others by one string move.
+      StoreRowsPlain(converted, blocks, top, 1, stride);
+      RepeatFirstRow(top, rowBytes, count);
     } else {
       // The whole enlarged row once, then copied to every screen row.
       SpreadRow(converted, blocks, wide);
-      if (stores == ScreenStores::kString) {
-        CopyRowToRows(wide, blocks.width, top, end - y, stride);
-      } else {
-        uint8_t* out = top;
-        for (int32_t r = y; r < end; ++r, out += stride) StreamRow(wide, blocks.width, out);
+      uint8_t* out = top;
+      for (int32_t r = 0; r < count; ++r, out += stride) {
+        if (stores == ScreenStores::kString) {
+          MoveForward(out, reinterpret_cast<const uint8_t*>(wide), rowBytes);
+        } else {
+          StreamRow(wide, blocks.width, out);
+        }
       }
     }
     y = end;

@@ -1,4 +1,4 @@
-// The row copies both enlarging paths share for ScreenStores::kString.
+// The string moves both enlarging paths make for ScreenStores::kString.
 #pragma once
 
 #include <cstddef>
@@ -19,24 +19,16 @@ inline void MoveForward(uint8_t* out, const uint8_t* in, std::size_t bytes) {
 #endif
 }
 
-// Copies the row of `width` pixels at `row` to `rows` screen rows from `top`
-// on, `stride` bytes apart. Where those rows lie back to back, the first
-// row is copied and one overlapping move repeats it over the others: a
-// single long move, with the rows it reads just written.
-inline void CopyRowToRows(const uint32_t* row, std::size_t width, uint8_t* top, int32_t rows, std::ptrdiff_t stride) {
-  const std::size_t bytes = width * sizeof(uint32_t);
-  MoveForward(top, reinterpret_cast<const uint8_t*>(row), bytes);
+// Repeats the first of `rows` rows of `bytes` bytes that lie back to back
+// over the others: one overlapping string move on x86, whose source is the
+// row it has just written, a copy per row elsewhere.
+inline void RepeatFirstRow(uint8_t* top, std::size_t bytes, int32_t rows) {
+  if (rows < 2) return;
 #if defined(__x86_64__) || defined(__i386__)
-  if (stride == static_cast<std::ptrdiff_t>(bytes)) {
-    if (rows > 1) MoveForward(top + bytes, top, (static_cast<std::size_t>(rows) - 1) * bytes);
-    return;
-  }
+  MoveForward(top + bytes, top, (static_cast<std::size_t>(rows) - 1) * bytes);
+#else
+  for (int32_t r = 1; r < rows; ++r) std::memcpy(top + r * bytes, top, bytes);
 #endif
-  uint8_t* out = top;
-  for (int32_t r = 1; r < rows; ++r) {
-    out += stride;
-    MoveForward(out, reinterpret_cast<const uint8_t*>(row), bytes);
-  }
 }
 
 }  // namespace rollimar
