@@ -51,10 +51,12 @@ FrameEnlarger::FrameEnlarger(int32_t frameWidth, int32_t frameHeight, int32_t sc
   assert(CanEnlarge(frameWidth, frameHeight, screenWidth, screenHeight));
   assert(palette.empty() || palette.size() == 256);
   for (std::size_t x = 0; x + kBlock <= columns_.size(); x += kBlock) {
-    blockFirst_.push_back(columns_[x]);
+    uint64_t offsets = 0;
     for (std::size_t k = 0; k < kBlock; ++k) {
-      blockLanes_.push_back(static_cast<uint32_t>(columns_[x + k] - columns_[x]));
+      offsets |= static_cast<uint64_t>(columns_[x + k] - columns_[x]) << (8 * k);
     }
+    blockFirst_.push_back(columns_[x]);
+    blockOffsets_.push_back(offsets);
   }
 }
 

@@ -111,10 +111,10 @@ class FrameEnlarger {
   // One frame row in XRGB, with slack after it for whole-vector loads.
   std::vector<uint32_t> sourceRow_;
   // The column map in blocks of eight screen columns: the first frame column
-  // of each block, and the eight columns' offsets from it (eight lanes a
-  // block; enlarging moves on by at most one frame column per screen column).
+  // of each block, and the eight columns' offsets from it (one byte each;
+  // enlarging moves on by at most one frame column per screen column).
   std::vector<int32_t> blockFirst_;
-  std::vector<uint32_t> blockLanes_;
+  std::vector<uint64_t> blockOffsets_;
   // One enlarged row for the stores that copy whole rows, with slack before
   // it to start on a 64-byte boundary, as an aligned screen row does.
   std::vector<uint32_t> wideRow_;

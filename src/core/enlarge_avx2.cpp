@@ -1,6 +1,7 @@
 // Enlarging with AVX2. Gives exactly the pixels of EnlargePortable: the same
-// colour conversion in eight lanes, and the column map applied eight screen
-// columns at a time as one permutation of eight neighbouring frame pixels.
+// colour conversion, sixteen pixels at a time, and the column map applied
+// eight screen columns at a time as one permutation of eight neighbouring
+// frame pixels.
 #include <immintrin.h>
 
 #include <cassert>
@@ -70,17 +71,18 @@ ROLLIMAR_AVX2_FN void ConvertRow(const uint8_t* in, int32_t width, uint32_t* out
 }
 
 // The eight screen pixels of a block: the eight frame pixels from its first
-// column on, rearranged by its lanes.
-ROLLIMAR_AVX2_FN inline __m256i SpreadBlock(const uint32_t* converted, int32_t first, const uint32_t* lanes) {
+// column on, rearranged by its column offsets.
+ROLLIMAR_AVX2_FN inline __m256i SpreadBlock(const uint32_t* converted, int32_t first, const uint64_t& offsets) {
   const __m256i near = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(converted + first));
-  return _mm256_permutevar8x32_epi32(near, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes)));
+  const __m256i lanes = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&offsets)));
+  return _mm256_permutevar8x32_epi32(near, lanes);
 }
 
 // The column map as the AVX2 path reads it (see FrameEnlarger).
 struct ColumnBlocks {
   const int32_t* columns;
   const int32_t* firsts;
-  const uint32_t* lanes;
+  const uint64_t* offsets;
   std::size_t count;  // whole blocks of eight screen columns
   std::size_t width;  // screen columns
 };
@@ -89,7 +91,7 @@ struct ColumnBlocks {
 ROLLIMAR_AVX2_FN inline void SpreadRow(const uint32_t* converted, const ColumnBlocks& blocks, uint32_t* wide) {
   for (std::size_t b = 0; b < blocks.count; ++b) {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(wide + kLanes * b),
-                        SpreadBlock(converted, blocks.firsts[b], blocks.lanes + kLanes * b));
+                        SpreadBlock(converted, blocks.firsts[b], blocks.offsets[b]));
   }
   for (std::size_t x = kLanes * blocks.count; x < blocks.width; ++x) wide[x] = converted[blocks.columns[x]];
 }
@@ -102,7 +104,7 @@ ROLLIMAR_AVX2_FN inline void StoreRowsPlain(const uint32_t* converted, const Col
   for (; b + kGroup <= blocks.count; b += kGroup) {
     __m256i spread[kGroup];
     for (std::size_t k = 0; k < kGroup; ++k) {
-      spread[k] = SpreadBlock(converted, blocks.firsts[b + k], blocks.lanes + kLanes * (b + k));
+      spread[k] = SpreadBlock(converted, blocks.firsts[b + k], blocks.offsets[b + k]);
     }
     uint8_t* out = top + sizeof(__m256i) * b;
     for (int32_t r = 0; r < rows; ++r, out += stride) {
@@ -112,7 +114,7 @@ ROLLIMAR_AVX2_FN inline void StoreRowsPlain(const uint32_t* converted, const Col
     }
   }
   for (; b < blocks.count; ++b) {
-    const __m256i spread = SpreadBlock(converted, blocks.firsts[b], blocks.lanes + kLanes * b);
+    const __m256i spread = SpreadBlock(converted, blocks.firsts[b], blocks.offsets[b]);
     uint8_t* out = top + sizeof(__m256i) * b;
     for (int32_t r = 0; r < rows; ++r, out += stride) _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), spread);
   }
@@ -149,7 +151,7 @@ ROLLIMAR_AVX2_FN void FrameEnlarger::EnlargeAvx2(const FrameView& frame, const X
          static_cast<std::size_t>(screen.height) == rows_.size());
   // Locals, because the vector stores below could alias any member.
   const int32_t* const rows = rows_.data();
-  const ColumnBlocks blocks{columns_.data(), blockFirst_.data(), blockLanes_.data(), blockFirst_.size(),
+  const ColumnBlocks blocks{columns_.data(), blockFirst_.data(), blockOffsets_.data(), blockFirst_.size(),
                             columns_.size()};
   uint32_t* const converted = sourceRow_.data();
   uint32_t* const wide = WideRow();
