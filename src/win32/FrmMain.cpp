@@ -293,10 +293,12 @@ bool TROLLIMARSaver::LayWindowOver(const DisplayLayout& displays) {
   windowRect_ = rect;
   run_->TakeScreen(layout.screen);
   // The presentation planned again for the new monitors and depth; the road
-  // to the screen is chosen again too, since its cost follows the size.
+  // to the screen is chosen again too, since its cost follows the size, but
+  // Direct3D that failed is not tried again.
   screenBitsPerPixel_ = ScreenBitsPerPixel();
+  const bool direct3dFailed = output_->Direct3DFailed();
   output_.reset();
-  output_.emplace(Handle(), previewParent_, *run_, screenBitsPerPixel_, environment_);
+  output_.emplace(Handle(), previewParent_, *run_, screenBitsPerPixel_, environment_, direct3dFailed);
   ::InvalidateRect(Handle(), nullptr, TRUE);
   if (newDisplays) startTick_ = ::timeGetTime();
   ::GetCursorPos(&lastCursor_);

@@ -149,3 +149,62 @@ def test_the_mouse_ends_the_saver_over_direct3d(rig):
     screen.move_mouse(600, 500)
     assert proc.wait(EXIT_TIMEOUT) == 0
     assert "failed" not in proc.stderr_path.read_bytes().decode("utf-8", "replace")
+
+
+ROADS_KEY = harness.SECTION_KEY + r"\Roads"
+
+
+def kept_verdicts(rig):
+    _, text = rig.session.reg("query", ROADS_KEY, check=False)
+    return [line.split("    ")[-1].strip() for line in text.splitlines() if "REG_SZ" in line]
+
+
+def test_the_trial_is_paid_once_for_an_adapter_and_a_layout(rig):
+    screen = rig.use(24)
+    proc = rig.start_saver("/s", env=dict(LOGGING))
+    rig.saver_window(proc, START_TIMEOUT)
+    log_line(proc, "the verdict is kept", 30)
+    screen.key("a")
+    assert proc.wait(EXIT_TIMEOUT) == 0
+    assert kept_verdicts(rig) == ["gdi"]
+    # The next start on the same adapter and layout takes it as it is.
+    proc = rig.start_saver("/s", env=dict(LOGGING))
+    rig.saver_window(proc, START_TIMEOUT)
+    log = log_line(proc, "frames by GDI, as measured before", 10)
+    assert "measuring" not in log, log[-2000:]
+    screen.key("a")
+    assert proc.wait(EXIT_TIMEOUT) == 0
+    # A forced road keeps nothing, and the six settings never see the key.
+    rig.session.reg("delete", ROADS_KEY, "/f")
+    for road in ("gdi", "direct3d"):
+        proc = rig.start_saver("/s", env=dict(LOGGING, ROLLIMAR_PRESENTER=road))
+        rig.saver_window(proc, START_TIMEOUT)
+        log_line(proc, "as asked", 10)
+        screen.key("a")
+        assert proc.wait(EXIT_TIMEOUT) == 0
+    assert kept_verdicts(rig) == []
+    assert rig.session.reg_values() == {}
+
+
+def test_after_a_direct3d_failure_gdi_keeps_the_rest_of_the_run(rig):
+    screen = rig.use_resizable(24, 1024, 768, largest=(1024, 768))
+    proc = rig.start_saver("/s", env=dict(LOGGING, ROLLIMAR_PRESENTER="direct3d",
+                                          ROLLIMAR_PRESENTER_FAILURE="present:5"))
+    rig.saver_window(proc, START_TIMEOUT)
+    log_line(proc, "frames by GDI from now on", 20)
+    screen.set_size(800, 600)
+    log = log_line(proc, "frames by GDI: Direct3D 11 failed earlier in this run", 15)
+    # Wine prints each line twice: the string and the exception that carries it.
+    assert log.count('OutputDebugStringA "ROLLIMAR Saver: Direct3D 11 failed:') == 1, log[-2000:]
+    screen.key("a")
+    assert proc.wait(EXIT_TIMEOUT) == 0
+
+
+def test_the_log_says_why_a_forced_direct3d_is_not_taken(rig):
+    screen = rig.use(16)
+    proc = rig.start_saver("/s", env=dict(LOGGING, ROLLIMAR_PRESENTER="direct3d"))
+    rig.saver_window(proc, START_TIMEOUT)
+    log_line(proc, "frames by GDI: Direct3D 11, though asked for, would not show what GDI shows on a screen of "
+                   "fewer than 32 bits a pixel", 10)
+    screen.key("a")
+    assert proc.wait(EXIT_TIMEOUT) == 0
