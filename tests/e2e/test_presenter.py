@@ -159,19 +159,54 @@ def kept_verdicts(rig):
     return [line.split("    ")[-1].strip() for line in text.splitlines() if "REG_SZ" in line]
 
 
-def test_the_trial_is_paid_once_for_an_adapter_and_a_layout(rig):
+def frame_gaps_until(proc, screen, text, timeout):
+    """The times between screen updates (X DAMAGE on the root) from now
+    until the saver logs `text`, and 2.5 s more (a wait of two seconds that
+    begins with the text must end within them to count)."""
+    with harness.FrameCounter(screen.name, ROOT) as counter:
+        counter.drain()
+        deadline = time.monotonic() + timeout
+        while text not in proc.stderr_path.read_bytes().decode("utf-8", "replace"):
+            assert time.monotonic() < deadline, f"the saver did not log {text!r}"
+            counter.pump(time.monotonic() + 0.1)
+        counter.pump(time.monotonic() + 2.5)
+        return counter.intervals()
+
+
+# No wait between screen updates while the trial measures: its device is
+# made beside the frames and its surface goes without waiting for a window
+# manager (a fault that waits leaves a gap of two seconds). Generous for a
+# loaded machine: the software renderer's first frames take 40 to 80 ms.
+LONGEST_GAP_MS = 1000
+
+
+@pytest.fixture
+def managed_windows(rig):
+    """Wine's own window management for the saver, as users have it: its
+    full-screen windows are handed to a window manager (none runs here)."""
+    key = r"HKCU\Software\Wine\AppDefaults\ROLLIMAR.scr\X11 Driver"
+    rig.session.reg("delete", key, "/v", "Managed", "/f", check=False)
+    yield
+    rig.session.reg("add", key, "/v", "Managed", "/d", "N", "/f")
+
+
+@pytest.mark.alone
+def test_the_trial_is_paid_once_for_an_adapter_and_a_layout(rig, managed_windows):
     screen = rig.use(24)
     proc = rig.start_saver("/s", env=dict(LOGGING))
     rig.saver_window(proc, START_TIMEOUT)
-    log_line(proc, "the verdict is kept", 30)
+    gaps = frame_gaps_until(proc, screen, "the verdict is kept", 30)
+    assert gaps and gaps[-1] <= LONGEST_GAP_MS, f"a wait of {gaps[-1] if gaps else '?'} ms between updates"
     screen.key("a")
     assert proc.wait(EXIT_TIMEOUT) == 0
     assert kept_verdicts(rig) == ["gdi"]
     # The next start on the same adapter and layout takes it as it is.
     proc = rig.start_saver("/s", env=dict(LOGGING))
     rig.saver_window(proc, START_TIMEOUT)
-    log = log_line(proc, "frames by GDI, as measured before", 10)
+    gaps = frame_gaps_until(proc, screen, "frames by GDI, as measured before", 10)
+    log = proc.stderr_path.read_bytes().decode("utf-8", "replace")
     assert "measuring" not in log, log[-2000:]
+    assert gaps and gaps[-1] <= LONGEST_GAP_MS, f"a wait of {gaps[-1] if gaps else '?'} ms between updates"
     screen.key("a")
     assert proc.wait(EXIT_TIMEOUT) == 0
     # A forced road keeps nothing, and the six settings never see the key.
