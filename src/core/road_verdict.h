@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "presentation.h"
+#include "geometry.h"
 #include "road_trial.h"
 
 namespace rollimar {
