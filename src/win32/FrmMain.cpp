@@ -37,6 +37,13 @@ uint32_t MillisecondsSinceMidnight() {
 // far off the screen while none is on; a look costs a few system calls.
 constexpr uint32_t kDisplayCheckMs = 250;
 
+// A mouse movement after the grace ends the saver once the displays have
+// been looked at for this long after it without a change: a display change
+// that moves the pointer (off a screen that shrank, or a monitor that went)
+// reaches the saver as a movement before the system's monitors show the
+// change, by 30 to 45 ms under Wine.
+constexpr uint32_t kMoveSettleMs = 100;
+
 RECT RectOf(const PixelRect& rect) { return RECT{rect.left, rect.top, rect.left + rect.width, rect.top + rect.height}; }
 
 uint64_t PerformanceCount() {
@@ -212,6 +219,7 @@ void TROLLIMARSaver::IdleFrame() {
     app_.Terminate();
     return;
   }
+  if (JudgeMove()) return;
   // Display changes the system did not announce.
   if (!Previewing() && ::timeGetTime() - displaysCheckedTick_ >= kDisplayCheckMs && !FollowDisplays(false)) return;
   switch (State()) {
@@ -220,7 +228,13 @@ void TROLLIMARSaver::IdleFrame() {
     // until a message comes, the display coming back being one. The first
     // frame after it is a whole period late or more, and so starts a new
     // schedule.
-    case WindowState::DisplayOff: ::WaitMessage(); return;
+    case WindowState::DisplayOff:
+      if (movedTick_) {
+        WaitForMonitor();
+      } else {
+        ::WaitMessage();
+      }
+      return;
     default: break;
   }
   const uint32_t frameStart = ::timeGetTime();
@@ -279,10 +293,12 @@ bool TROLLIMARSaver::LayWindowOver(const DisplayLayout& displays) {
   windowRect_ = rect;
   run_->TakeScreen(layout.screen);
   // The presentation planned again for the new monitors and depth; the road
-  // to the screen is chosen again too, since its cost follows the size.
+  // to the screen is chosen again too, since its cost follows the size, but
+  // Direct3D that failed is not tried again.
   screenBitsPerPixel_ = ScreenBitsPerPixel();
+  const bool direct3dFailed = output_->Direct3DFailed();
   output_.reset();
-  output_.emplace(Handle(), previewParent_, *run_, screenBitsPerPixel_, environment_);
+  output_.emplace(Handle(), previewParent_, *run_, screenBitsPerPixel_, environment_, direct3dFailed);
   ::InvalidateRect(Handle(), nullptr, TRUE);
   if (newDisplays) startTick_ = ::timeGetTime();
   ::GetCursorPos(&lastCursor_);
@@ -290,9 +306,27 @@ bool TROLLIMARSaver::LayWindowOver(const DisplayLayout& displays) {
 }
 
 // While no monitor is on nothing is drawn: the loop sleeps until a message
-// comes or the displays are due to be looked at again.
+// comes, the displays are due to be looked at again, or a movement is due to
+// be judged.
 void TROLLIMARSaver::WaitForMonitor() {
-  ::MsgWaitForMultipleObjectsEx(0, nullptr, kDisplayCheckMs, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+  const DWORD waitMs = movedTick_ ? kMoveSettleMs / 4 : kDisplayCheckMs;
+  ::MsgWaitForMultipleObjectsEx(0, nullptr, waitMs, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+}
+
+// A movement that waits for its judgement: the displays are looked at again;
+// changed ones restart the grace and the movement is forgotten, and one that
+// has waited long enough ends the saver. True when the saver ends.
+bool TROLLIMARSaver::JudgeMove() {
+  if (!movedTick_) return false;
+  if (!FollowDisplays(false)) return true;
+  const uint32_t now = ::timeGetTime();
+  if (InMouseGrace(now, startTick_)) {
+    movedTick_.reset();
+    return false;
+  }
+  if (now - *movedTick_ < kMoveSettleMs) return false;
+  app_.Terminate();
+  return true;
 }
 
 // Sleeps until a message comes or the frame's scheduled period is over,
@@ -337,8 +371,11 @@ LRESULT TROLLIMARSaver::OnMouseMove(LPARAM lParam) {
   // Windows appearing or vanishing under a still cursor send such messages.
   if (position.x == lastCursor_.x && position.y == lastCursor_.y) return 0;
   lastCursor_ = position;
-  if (InMouseGrace(::timeGetTime(), startTick_)) return 0;
-  app_.Terminate();
+  if (InMouseGrace(::timeGetTime(), startTick_) || movedTick_) return 0;
+  // Judged by the frame step (see kMoveSettleMs); the displays are looked
+  // at once now.
+  movedTick_ = ::timeGetTime();
+  JudgeMove();
   return 0;
 }
 

@@ -75,6 +75,7 @@ class TROLLIMARSaver : public BaseWindow<TROLLIMARSaver> {
   bool FollowDisplays(bool announced);
   bool LayWindowOver(const DisplayLayout& displays);
   void WaitForMonitor();
+  bool JudgeMove();
   void WaitOutFrame();
 
   LRESULT OnSysCommand(UINT message, WPARAM wParam, LPARAM lParam);
@@ -122,6 +123,8 @@ class TROLLIMARSaver : public BaseWindow<TROLLIMARSaver> {
   // Screen position of the last mouse message; one at the same place is
   // not a movement.
   POINT lastCursor_{};
+  // When a movement after the grace came that has not been judged yet.
+  std::optional<uint32_t> movedTick_;
   // The saver's watch on the display's power state; none in the preview.
   std::optional<DisplayPowerWatch> displayPower_;
 };

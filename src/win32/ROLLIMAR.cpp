@@ -86,6 +86,14 @@ HWND WindowFromNumber(uint32_t number) {
 int RunSaverWindow(Application& app, HWND previewParent, const RunEnvironment& environment) {
   TROLLIMARSaver saver(app, previewParent, environment);
   if (saver.Create()) app.Run();
+  // The saver's windows go with the process, at once: under Wine without a
+  // window manager, destroying a full-screen window (one Wine hands to the
+  // window manager) waits two seconds for a manager to withdraw it first,
+  // with the saver still on the screen. Nothing of the saver needs its
+  // destructors at its end: it writes nothing, and the system frees the
+  // rest, the instance guard included. The preview's window is a child of
+  // its host's and goes as it should.
+  if (previewParent == nullptr) ::TerminateProcess(::GetCurrentProcess(), 0);
   return 0;
 }
 

@@ -4,10 +4,13 @@
 // (OutputDebugStringW).
 #include "frame_output.h"
 
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "enlarge.h"
+#include "kept_roads.h"
 #include "unicode.h"
 
 namespace rollimar {
@@ -15,6 +18,12 @@ namespace rollimar {
 namespace {
 
 constexpr wchar_t kSurfaceClassName[] = L"TROLLIMARSaverSurface";
+// The surface leaves the window's last column to the saver window under it,
+// which shows black there as every road does (the frame's border, or the
+// black around it): Wine hands a pop-up that covers a whole monitor to the
+// window manager, and with none running, hiding or destroying such a window
+// waits two seconds for a manager to withdraw it, in the frame step.
+constexpr int kSurfaceShortfall = 1;
 
 // The surface's clicks and moves go to the saver window under it (a
 // window of the same thread), which ends the saver on them; Direct3D paints
@@ -44,9 +53,10 @@ UniqueWindow CreateSurface(HWND owner) {
   if (::RegisterClassExW(&wc) == 0 && ::GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return UniqueWindow();
   RECT place{};
   ::GetWindowRect(owner, &place);
-  return UniqueWindow(::CreateWindowExW(
-      WS_EX_TOPMOST | WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW, kSurfaceClassName, L"", WS_POPUP, place.left, place.top,
-      place.right - place.left, place.bottom - place.top, owner, nullptr, ::GetModuleHandleW(nullptr), nullptr));
+  return UniqueWindow(::CreateWindowExW(WS_EX_TOPMOST | WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW, kSurfaceClassName, L"",
+                                        WS_POPUP, place.left, place.top, place.right - place.left - kSurfaceShortfall,
+                                        place.bottom - place.top, owner, nullptr, ::GetModuleHandleW(nullptr),
+                                        nullptr));
 }
 
 void Log(const std::string& text) { ::OutputDebugStringW(ToWide("ROLLIMAR Saver: " + text + "\n").c_str()); }
@@ -77,30 +87,87 @@ std::string TrialFigures(const RoadTrial& trial) {
 }  // namespace
 
 FrameOutput::FrameOutput(HWND window, HWND previewHost, const SaverRun& run, int screenBitsPerPixel,
-                         const RunEnvironment& environment)
-    : window_(window), previewHost_(previewHost), failure_(environment.failure), gdi_(run, screenBitsPerPixel) {
+                         const RunEnvironment& environment, bool direct3dFailedBefore)
+    : window_(window),
+      previewHost_(previewHost),
+      failure_(environment.failure),
+      gdi_(run, screenBitsPerPixel),
+      direct3dFailed_(direct3dFailedBefore) {
   const RoadChoice choice = environment.road;
-  const bool eligible = choice != RoadChoice::Own && WhyDirect3DDiffers(run, screenBitsPerPixel) == nullptr;
-  const bool remote = ::GetSystemMetrics(SM_REMOTESESSION) != 0;
-  // Forced, Direct3D shows the first frame. Under a trial the device is made
-  // only when the trial turns to it, after GDI's frames: making it takes a
-  // good part of a second, which the start of the saver does not wait for.
-  if (eligible && choice == RoadChoice::Delegated) MakeDirect3D(run);
-  const TrialConditions conditions =
-      d3d_ ? TrialConditionsFor(*d3d_) : TrialConditions{eligible && choice != RoadChoice::Delegated, false, remote};
-  trial_.emplace(choice, conditions, TrialPlan{.costResolution = kProcessCpuTimeResolution});
-  if (trial_->Next() == Road::Own && trial_->Outcome() != TrialOutcome::Running) {
+  const char* differs = WhyDirect3DDiffers(run, screenBitsPerPixel);
+  if (direct3dFailed_) {
+    StartWithout("frames by GDI: Direct3D 11 failed earlier in this run");
+  } else if (choice == RoadChoice::Own) {
+    StartWithout("frames by GDI, as asked");
+  } else if (differs != nullptr) {
+    StartWithout(std::string(choice == RoadChoice::Delegated ? "frames by GDI: Direct3D 11, though asked for, "
+                                                             : "frames by GDI: Direct3D 11 ") +
+                 "would not show what GDI shows on " + differs);
+  } else if (choice == RoadChoice::Delegated) {
+    StartOnDirect3D(run, "as asked");
+  } else {
+    StartByVerdict(run);
+  }
+}
+
+// GDI for the whole of this output, no trial.
+void FrameOutput::StartWithout(const std::string& why) {
+  trial_.emplace(RoadChoice::Own, TrialConditions{}, TrialPlan{.costResolution = kProcessCpuTimeResolution});
+  Log(why);
+}
+
+// Direct3D shows the first frame: forced, or kept from an earlier trial.
+void FrameOutput::StartOnDirect3D(const SaverRun& run, const std::string& reason) {
+  MakeDirect3D(run);
+  const TrialConditions conditions = d3d_ ? TrialConditionsFor(*d3d_) : TrialConditions{};
+  trial_.emplace(RoadChoice::Delegated, conditions, TrialPlan{.costResolution = kProcessCpuTimeResolution});
+  if (trial_->Next() == Road::Own) {
     d3d_.reset();
     surface_.reset();
+    Log("frames by GDI");
+    return;
   }
-  switch (trial_->Outcome()) {
-    case TrialOutcome::Running: Log("measuring GDI and Direct3D 11, Direct3D after GDI"); break;
-    case TrialOutcome::Forced:
-      Log(trial_->Next() == Road::Own ? "frames by GDI, as asked"
-                                      : "frames by Direct3D 11, as asked (" + d3d_->Description() + ")");
-      break;
-    default: Log("frames by GDI"); break;
+  Log("frames by Direct3D 11, " + reason + " (" + d3d_->Description() + ")");
+}
+
+// A verdict kept for this adapter, driver and layout is taken as it is;
+// without one the trial measures, and its verdict is kept when it ends.
+// Under a trial the device is made only when the trial turns to it, after
+// GDI's frames: making it takes a good part of a second, which the start of
+// the saver does not wait for.
+void FrameOutput::StartByVerdict(const SaverRun& run) {
+  std::vector<MonitorRect> monitors;
+  for (const MonitorShow& show : run.MonitorShows()) monitors.push_back(show.monitor);
+  std::string name = RoadVerdictName(PrimaryAdapter(), monitors);
+  const std::optional<Road> kept = KeptRoads().Find(name);
+  if (kept == Road::Delegated) {
+    StartOnDirect3D(run, "as measured before for " + name);
+    return;
   }
+  if (kept == Road::Own) {
+    StartWithout("frames by GDI, as measured before for " + name);
+    return;
+  }
+  const bool remote = ::GetSystemMetrics(SM_REMOTESESSION) != 0;
+  trial_.emplace(RoadChoice::Auto, TrialConditions{true, false, remote},
+                 TrialPlan{.costResolution = kProcessCpuTimeResolution});
+  if (trial_->Outcome() != TrialOutcome::Running) {
+    Log("frames by GDI");
+    return;
+  }
+  verdictName_ = std::move(name);
+  Log("measuring GDI and Direct3D 11, Direct3D after GDI");
+}
+
+bool FrameOutput::Direct3DFailed() const noexcept {
+  return direct3dFailed_ || trial_->Outcome() == TrialOutcome::Failed;
+}
+
+// The trial's verdict for the next runs on this adapter, driver and layout.
+void FrameOutput::KeepVerdict() {
+  if (!verdictName_) return;
+  if (KeptRoads().Keep(*verdictName_, trial_->Next())) Log("the verdict is kept for " + *verdictName_);
+  verdictName_.reset();
 }
 
 // The device and the surface for its swap chain; on failure d3d_ stays
@@ -111,10 +178,30 @@ void FrameOutput::MakeDirect3D(const SaverRun& run) {
     Log("Direct3D 11 failed: no window for its swap chain (" + std::to_string(::GetLastError()) + ")");
     return;
   }
-  d3d_ = std::make_unique<D3DPresenter>(D3DPresenterSetup{surface_.get(), run.Screen().windowWidth,
+  d3d_ = std::make_unique<D3DPresenter>(D3DPresenterSetup{surface_.get(), run.Screen().windowWidth - kSurfaceShortfall,
                                                           run.Screen().windowHeight, run.FrameWidth(),
                                                           run.FrameHeight(), failure_});
   if (d3d_->Failed()) Log("Direct3D 11 failed: " + d3d_->Failure());
+}
+
+// The device on a thread of its own (loading d3d11, making the device,
+// compiling the shaders take a good part of a second, which no frame waits
+// for); the surface here, since its messages come to this thread.
+void FrameOutput::StartMakingDirect3D(const SaverRun& run) {
+  surface_ = CreateSurface(window_);
+  if (!surface_) {
+    Log("Direct3D 11 failed: no window for its swap chain (" + std::to_string(::GetLastError()) + ")");
+    trial_->DelegatedFailed();
+    Log("frames by GDI");
+    return;
+  }
+  const D3DPresenterSetup setup{surface_.get(),
+                                run.Screen().windowWidth - kSurfaceShortfall,
+                                run.Screen().windowHeight,
+                                run.FrameWidth(),
+                                run.FrameHeight(),
+                                failure_};
+  making_ = std::async(std::launch::async, [setup] { return std::make_unique<D3DPresenter>(setup); });
 }
 
 FrameOutput::~FrameOutput() = default;
@@ -122,30 +209,48 @@ FrameOutput::~FrameOutput() = default;
 void FrameOutput::ShowFrame(Bitmap& frame, const SaverRun& run) {
   retiredPresenter_.reset();
   retiredSurface_.reset();
+  if (making_.valid() && making_.wait_for(std::chrono::seconds(0)) == std::future_status::ready) TakeMadeDirect3D();
   Present(frame, run);
-  if (trial_->Outcome() != TrialOutcome::Running) return;
+  if (trial_->Outcome() != TrialOutcome::Running || making_.valid()) return;
   const Road shownOn = trial_->Next();
   trial_->FrameShown(ProcessCpuTime());
-  if (trial_->Outcome() == TrialOutcome::Running) {
-    // The trial turns to Direct3D: its device is made now, in the first of
-    // its warm-up frames. One that cannot be made, or runs on a software
-    // adapter, leaves GDI for the rest of the run.
-    if (trial_->Next() == Road::Delegated && !d3d_ && !madeDirect3D_) {
-      madeDirect3D_ = true;
-      MakeDirect3D(run);
-      const bool usable = d3d_ && !d3d_->Failed() && !d3d_->SoftwareAdapter();
-      if (!usable) {
-        if (d3d_ && !d3d_->Failed()) Log("Direct3D 11 runs on a software adapter");
-        trial_->DelegatedFailed();
-        d3d_.reset();
-        surface_.reset();
-        Log("frames by GDI");
-      }
-    }
+  if (trial_->Outcome() != TrialOutcome::Running) {
+    EndTrial(frame, run, shownOn);
     return;
   }
+  // The trial turns to Direct3D: its device is made now, beside the frames,
+  // which GDI shows meanwhile.
+  if (trial_->Next() == Road::Delegated && !d3d_ && !madeDirect3D_) {
+    madeDirect3D_ = true;
+    StartMakingDirect3D(run);
+  }
+}
+
+// Until the device is made the trial waits, and the frames are GDI's. One
+// that cannot be made, or runs on a software adapter, leaves GDI for the
+// rest of the run.
+void FrameOutput::TakeMadeDirect3D() {
+  d3d_ = making_.get();
+  if (d3d_ && d3d_->Failed()) Log("Direct3D 11 failed: " + d3d_->Failure());
+  const bool usable = d3d_ && !d3d_->Failed() && !d3d_->SoftwareAdapter();
+  if (!usable) {
+    const bool software = d3d_ && !d3d_->Failed();
+    if (software) Log("Direct3D 11 runs on a software adapter");
+    trial_->DelegatedFailed();
+    // A software adapter stays one; a failure may not come again.
+    if (software) KeepVerdict();
+    d3d_.reset();
+    surface_.reset();
+    Log("frames by GDI");
+  }
+}
+
+// The trial's last frame: the verdict, and GDI from the next frame on if it
+// won.
+void FrameOutput::EndTrial(Bitmap& frame, const SaverRun& run, Road shownOn) {
   const bool keptDirect3D = trial_->Next() == Road::Delegated;
   Log(std::string(keptDirect3D ? "the trial kept Direct3D 11: " : "the trial kept GDI: ") + TrialFigures(*trial_));
+  if (trial_->Outcome() == TrialOutcome::Measured) KeepVerdict();
   if (shownOn == Road::Delegated && !keptDirect3D) HandOverToGdi(frame, run, {});
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,8 +26,9 @@ class FrameOutput {
   // For a run that is set up, shown on `window` (the host's window draws
   // the preview), on a screen of this depth; the environment may force a
   // road or inject a Direct3D failure.
+  // Direct3D that failed before in this run is not tried again.
   FrameOutput(HWND window, HWND previewHost, const SaverRun& run, int screenBitsPerPixel,
-              const RunEnvironment& environment);
+              const RunEnvironment& environment, bool direct3dFailedBefore = false);
   ~FrameOutput();
   FrameOutput(const FrameOutput&) = delete;
   FrameOutput& operator=(const FrameOutput&) = delete;
@@ -35,9 +37,18 @@ class FrameOutput {
   void ShowFrame(Bitmap& frame, const SaverRun& run);
   // The last frame again, for a paint; not counted.
   void Repaint(Bitmap& frame, const SaverRun& run);
+  // Direct3D failed in this run (here or before): GDI for the rest of it.
+  bool Direct3DFailed() const noexcept;
 
  private:
+  void StartWithout(const std::string& why);
+  void StartOnDirect3D(const SaverRun& run, const std::string& reason);
+  void StartByVerdict(const SaverRun& run);
+  void KeepVerdict();
   void MakeDirect3D(const SaverRun& run);
+  void StartMakingDirect3D(const SaverRun& run);
+  void TakeMadeDirect3D();
+  void EndTrial(Bitmap& frame, const SaverRun& run, Road shownOn);
   void Present(Bitmap& frame, const SaverRun& run);
   void PresentByGdi(Bitmap& frame, const SaverRun& run);
   // The same frame by GDI at once, then Direct3D goes (logging `why`
@@ -52,12 +63,17 @@ class FrameOutput {
   // The pop-up the swap chain draws on; it goes after the presenter.
   UniqueWindow surface_;
   std::unique_ptr<D3DPresenter> d3d_;
+  // The trial's device while it is being made.
+  std::future<std::unique_ptr<D3DPresenter>> making_;
   // Direct3D after a hand-over, released with the next frame.
   UniqueWindow retiredSurface_;
   std::unique_ptr<D3DPresenter> retiredPresenter_;
   std::optional<RoadTrial> trial_;
   // Whether the trial has made its Direct3D device (once a run).
   bool madeDirect3D_ = false;
+  bool direct3dFailed_;
+  // The name the trial's verdict is kept under, while it measures.
+  std::optional<std::string> verdictName_;
 };
 
 }  // namespace rollimar

@@ -107,13 +107,31 @@ def test_saver_covers_a_monitor_added_and_leaves_it_when_removed(rig):
         mouse_ends_it_after_the_grace(screen, proc, x + w // 2, y + h // 2)
         screen.remove_output("DUMMY1")
 
-    # Attached and detached again: the window shrinks back to the primary,
-    # which shows the saver, and a key ends it.
+    # Attached and detached again with the pointer on it (put there during
+    # the grace the change started): the server moves the pointer onto the
+    # primary, which is no user's move; the window shrinks back to the
+    # primary, which shows the saver, and a key ends it.
     proc = rig.start_saver("/s")
     rig.saver_window(proc, START_TIMEOUT)
     screen.add_output("DUMMY1", 1280, 1024)
     every_monitor_shows_the_saver(rig, [primary, added], rig.shot_name("monitor-attached"))
+    screen.move_mouse(added[0] + 1000, added[1] + 900)
+    assert harness.holds_for(proc.alive, GRACE_MS / 1000 + 0.3), "the saver ended without input"
     screen.remove_output("DUMMY1")
     every_monitor_shows_the_saver(rig, [primary], rig.shot_name("monitor-removed"))
     screen.key("a")
     assert proc.wait(EXIT_TIMEOUT) == 0
+
+
+def test_a_change_that_moves_the_pointer_does_not_end_the_saver(rig):
+    """The pointer near the corner of a 1024x768 screen that shrinks to
+    800x600: the server moves it inside, and the saver (its grace long
+    over) takes that for no user's move; a real move afterwards ends it."""
+    screen = rig.use_resizable(24, 1024, 768, largest=(1024, 768))
+    screen.move_mouse(1000, 700)
+    proc = rig.start_saver("/s")
+    rig.saver_window(proc, START_TIMEOUT)
+    assert harness.holds_for(proc.alive, GRACE_MS / 1000 + 0.3), "the saver ended without input"
+    screen.set_size(800, 600)
+    every_monitor_shows_the_saver(rig, [(0, 0, 800, 600)], rig.shot_name("pointer-moved"))
+    mouse_ends_it_after_the_grace(screen, proc, 400, 300)

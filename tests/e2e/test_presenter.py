@@ -149,3 +149,97 @@ def test_the_mouse_ends_the_saver_over_direct3d(rig):
     screen.move_mouse(600, 500)
     assert proc.wait(EXIT_TIMEOUT) == 0
     assert "failed" not in proc.stderr_path.read_bytes().decode("utf-8", "replace")
+
+
+ROADS_KEY = harness.SECTION_KEY + r"\Roads"
+
+
+def kept_verdicts(rig):
+    _, text = rig.session.reg("query", ROADS_KEY, check=False)
+    return [line.split("    ")[-1].strip() for line in text.splitlines() if "REG_SZ" in line]
+
+
+def frame_gaps_until(proc, screen, text, timeout):
+    """The times between screen updates (X DAMAGE on the root) from now
+    until the saver logs `text`, and 2.5 s more (a wait of two seconds that
+    begins with the text must end within them to count)."""
+    with harness.FrameCounter(screen.name, ROOT) as counter:
+        counter.drain()
+        deadline = time.monotonic() + timeout
+        while text not in proc.stderr_path.read_bytes().decode("utf-8", "replace"):
+            assert time.monotonic() < deadline, f"the saver did not log {text!r}"
+            counter.pump(time.monotonic() + 0.1)
+        counter.pump(time.monotonic() + 2.5)
+        return counter.intervals()
+
+
+# No wait between screen updates while the trial measures: its device is
+# made beside the frames and its surface goes without waiting for a window
+# manager (a fault that waits leaves a gap of two seconds). Generous for a
+# loaded machine: the software renderer's first frames take 40 to 80 ms.
+LONGEST_GAP_MS = 1000
+
+
+@pytest.fixture
+def managed_windows(rig):
+    """Wine's own window management for the saver, as users have it: its
+    full-screen windows are handed to a window manager (none runs here)."""
+    key = r"HKCU\Software\Wine\AppDefaults\ROLLIMAR.scr\X11 Driver"
+    rig.session.reg("delete", key, "/v", "Managed", "/f", check=False)
+    yield
+    rig.session.reg("add", key, "/v", "Managed", "/d", "N", "/f")
+
+
+@pytest.mark.alone
+def test_the_trial_is_paid_once_for_an_adapter_and_a_layout(rig, managed_windows):
+    screen = rig.use(24)
+    proc = rig.start_saver("/s", env=dict(LOGGING))
+    rig.saver_window(proc, START_TIMEOUT)
+    gaps = frame_gaps_until(proc, screen, "the verdict is kept", 30)
+    assert gaps and gaps[-1] <= LONGEST_GAP_MS, f"a wait of {gaps[-1] if gaps else '?'} ms between updates"
+    screen.key("a")
+    assert proc.wait(EXIT_TIMEOUT) == 0
+    assert kept_verdicts(rig) == ["gdi"]
+    # The next start on the same adapter and layout takes it as it is.
+    proc = rig.start_saver("/s", env=dict(LOGGING))
+    rig.saver_window(proc, START_TIMEOUT)
+    gaps = frame_gaps_until(proc, screen, "frames by GDI, as measured before", 10)
+    log = proc.stderr_path.read_bytes().decode("utf-8", "replace")
+    assert "measuring" not in log, log[-2000:]
+    assert gaps and gaps[-1] <= LONGEST_GAP_MS, f"a wait of {gaps[-1] if gaps else '?'} ms between updates"
+    screen.key("a")
+    assert proc.wait(EXIT_TIMEOUT) == 0
+    # A forced road keeps nothing, and the six settings never see the key.
+    rig.session.reg("delete", ROADS_KEY, "/f")
+    for road in ("gdi", "direct3d"):
+        proc = rig.start_saver("/s", env=dict(LOGGING, ROLLIMAR_PRESENTER=road))
+        rig.saver_window(proc, START_TIMEOUT)
+        log_line(proc, "as asked", 10)
+        screen.key("a")
+        assert proc.wait(EXIT_TIMEOUT) == 0
+    assert kept_verdicts(rig) == []
+    assert rig.session.reg_values() == {}
+
+
+def test_after_a_direct3d_failure_gdi_keeps_the_rest_of_the_run(rig):
+    screen = rig.use_resizable(24, 1024, 768, largest=(1024, 768))
+    proc = rig.start_saver("/s", env=dict(LOGGING, ROLLIMAR_PRESENTER="direct3d",
+                                          ROLLIMAR_PRESENTER_FAILURE="present:5"))
+    rig.saver_window(proc, START_TIMEOUT)
+    log_line(proc, "frames by GDI from now on", 20)
+    screen.set_size(800, 600)
+    log = log_line(proc, "frames by GDI: Direct3D 11 failed earlier in this run", 15)
+    # Wine prints each line twice: the string and the exception that carries it.
+    assert log.count('OutputDebugStringA "ROLLIMAR Saver: Direct3D 11 failed:') == 1, log[-2000:]
+    screen.key("a")
+    assert proc.wait(EXIT_TIMEOUT) == 0
+
+
+def test_the_log_says_why_a_forced_direct3d_is_not_taken(rig):
+    screen = rig.use(16)
+    proc = rig.start_saver("/s", env=dict(LOGGING, ROLLIMAR_PRESENTER="direct3d"))
+    rig.saver_window(proc, START_TIMEOUT)
+    log_line(proc, "frames by GDI: Direct3D 11, though asked for, would not show what GDI shows on a screen of "
+                   "fewer than 32 bits a pixel", 10)
+    screen.key("a")
+    assert proc.wait(EXIT_TIMEOUT) == 0
