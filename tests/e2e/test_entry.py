@@ -168,8 +168,9 @@ def figure_box(rig, name, shots=5):
         box_width = next((i for i in range(width) if not in_box(x + i, y)), width)
         box_height = next((i for i in range(height) if not in_box(x, y + i)), height)
         # Until a frame is counted there is no figure, and white at the
-        # frame's corner is the texture's: the box must hold the text.
-        if all(shot.pixel(x + i, y + j) == WHITE for j in range(box_height) for i in range(box_width)):
+        # frame's corner is the texture's: the box must hold the text, in the
+        # window-text black that no desktop tile and no blend of two has.
+        if not any(shot.pixel(x + i, y + j) == BLACK for j in range(box_height) for i in range(box_width)):
             return None
         places.append((x, y))
         return box_width, box_height
