@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <limits>
 
 namespace rollimar {
 
@@ -47,7 +48,22 @@ RoadTrial::RoadTrial(RoadChoice choice, const TrialConditions& conditions, const
   }
 }
 
-bool RoadTrial::MeasureComplete(const Measure& measure) const noexcept {
+double RoadTrial::Measure::LeastPerFrame(uint64_t resolution) const noexcept {
+  if (frames == 0 || cost <= resolution) return 0.0;
+  return static_cast<double>(cost - resolution) / frames;
+}
+
+double RoadTrial::Measure::MostPerFrame(uint64_t resolution) const noexcept {
+  if (frames == 0) return std::numeric_limits<double>::infinity();
+  return static_cast<double>(cost + resolution) / frames;
+}
+
+// Enough frames for a first look, however few resolutions they cost.
+bool RoadTrial::Looked(const Measure& measure) const noexcept {
+  return measure.frames >= std::min(plan_.measuredFrames, plan_.maximumFrames);
+}
+
+bool RoadTrial::Complete(const Measure& measure) const noexcept {
   if (measure.frames >= plan_.maximumFrames) return true;
   return measure.frames >= plan_.measuredFrames && measure.cost >= uint64_t{kTrialResolutions} * plan_.costResolution;
 }
@@ -57,52 +73,96 @@ void RoadTrial::FrameShown(uint64_t cost) {
   cost = std::max(cost, lastCost_);
   lastCost_ = cost;
   ++phaseFrames_;
+  const Measure measured{phaseFrames_, cost - phaseStartCost_};
+  const bool warmedUp = phaseFrames_ >= plan_.warmUpFrames;
   switch (phase_) {
     case Phase::OwnWarmUp:
-      if (phaseFrames_ >= plan_.warmUpFrames) {
-        phase_ = Phase::OwnMeasure;
-        phaseFrames_ = 0;
-        phaseStartCost_ = cost;
-      }
+      if (warmedUp) Turn(Phase::OwnMeasure, Road::Own, cost);
       break;
     case Phase::OwnMeasure:
-      own_ = Measure{phaseFrames_, cost - phaseStartCost_};
-      if (MeasureComplete(own_)) {
-        phase_ = Phase::DelegatedWarmUp;
-        path_ = Road::Delegated;
-        phaseFrames_ = 0;
-        phaseStartCost_ = cost;
-      }
+      own_ = measured;
+      // The first look ends here even on a few resolutions: a large
+      // difference shows on them, and only a close one needs more.
+      if (Looked(own_)) Turn(Phase::DelegatedWarmUp, Road::Delegated, cost);
       break;
     case Phase::DelegatedWarmUp:
-      if (phaseFrames_ >= plan_.warmUpFrames) {
-        phase_ = Phase::DelegatedMeasure;
-        phaseFrames_ = 0;
-        phaseStartCost_ = cost;
-      }
+      if (warmedUp) Turn(Phase::DelegatedMeasure, Road::Delegated, cost);
       break;
     case Phase::DelegatedMeasure:
-      delegated_ = Measure{phaseFrames_, cost - phaseStartCost_};
-      if (MeasureComplete(delegated_)) {
-        Decide(delegated_.PerFrame() < own_.PerFrame() ? Road::Delegated : Road::Own);
-      } else if (DelegatedAlreadyLost()) {
-        Decide(Road::Own);
-      }
+      delegated_ = measured;
+      AfterDelegatedFrame(cost);
+      break;
+    case Phase::OwnWarmUpAgain:
+      if (warmedUp) Turn(Phase::OwnMeasureAgain, Road::Own, cost);
+      break;
+    case Phase::OwnMeasureAgain:
+      own_ = measured;
+      AfterOwnFrameAgain();
       break;
     case Phase::Done: break;
   }
 }
 
-// The measurement ends at measuredFrames once its cost reaches
-// kTrialResolutions resolutions, and costs only grow: when the delegated path has already
-// spent that much and what the own path costs for measuredFrames, it cannot
-// end cheaper, and the rest of its frames would only cost the machine more
-// (on a software renderer each of them costs several of the own path's).
+// The delegated road ends as soon as one road is certainly cheaper; once
+// its measurement is complete, the choice falls by the costs per frame
+// where the own road's is complete too, and otherwise the own road is
+// measured again until it is.
+void RoadTrial::AfterDelegatedFrame(uint64_t cost) {
+  if (DelegatedAlreadyLost()) {
+    Decide(Road::Own);
+  } else if (const std::optional<Road> cheaper = CertainlyCheaper()) {
+    Decide(*cheaper);
+  } else if (Complete(delegated_)) {
+    if (Complete(own_)) {
+      Decide(CheaperPerFrame());
+    } else {
+      Turn(Phase::OwnWarmUpAgain, Road::Own, cost);
+    }
+  }
+}
+
+void RoadTrial::AfterOwnFrameAgain() {
+  if (const std::optional<Road> cheaper = CertainlyCheaper()) {
+    Decide(*cheaper);
+  } else if (Complete(own_)) {
+    Decide(CheaperPerFrame());
+  }
+}
+
+// What the delegated road has cost so far, at its least, is already as much
+// as the own road's measured frames cost at most for measuredFrames frames:
+// whatever its next frames cost, its first measuredFrames cost at least as
+// much per frame, and they would only cost the machine more (on a software
+// renderer each of them costs several of the own road's). This ends a
+// renderer many times dearer within a few frames, on a few resolutions.
 bool RoadTrial::DelegatedAlreadyLost() const noexcept {
   if (delegated_.frames >= plan_.measuredFrames) return false;
-  const auto cost = static_cast<double>(delegated_.cost);
-  return cost >= kTrialResolutions * static_cast<double>(plan_.costResolution) &&
-         cost >= own_.PerFrame() * plan_.measuredFrames;
+  const uint64_t resolution = plan_.costResolution;
+  const double leastSoFar = delegated_.LeastPerFrame(resolution) * delegated_.frames;
+  return leastSoFar >= own_.MostPerFrame(resolution) * plan_.measuredFrames;
+}
+
+// After a first look at both: the road whose cost per frame is below the
+// other's whatever the readings' error, the own one where the two can only
+// be equal; none while the two can still overlap.
+std::optional<Road> RoadTrial::CertainlyCheaper() const noexcept {
+  if (!Looked(own_) || !Looked(delegated_)) return std::nullopt;
+  const uint64_t resolution = plan_.costResolution;
+  if (delegated_.MostPerFrame(resolution) < own_.LeastPerFrame(resolution)) return Road::Delegated;
+  if (own_.MostPerFrame(resolution) <= delegated_.LeastPerFrame(resolution)) return Road::Own;
+  return std::nullopt;
+}
+
+// Both measurements complete: each is off by less than 1/kTrialResolutions.
+Road RoadTrial::CheaperPerFrame() const noexcept {
+  return delegated_.PerFrame() < own_.PerFrame() ? Road::Delegated : Road::Own;
+}
+
+void RoadTrial::Turn(Phase phase, Road path, uint64_t cost) {
+  phase_ = phase;
+  path_ = path;
+  phaseFrames_ = 0;
+  phaseStartCost_ = cost;
 }
 
 void RoadTrial::Decide(Road path) {

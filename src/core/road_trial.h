@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace rollimar {
@@ -30,9 +31,9 @@ struct TrialConditions {
   bool remoteSession = false;
 };
 
-// Each road is measured until its cost reaches this many resolutions of the
-// cost clock, so two readings each a resolution off cannot turn a choice
-// more than 10 % worse than the other.
+// A road's measurement is complete once its cost reaches this many
+// resolutions of the cost clock: two readings each a resolution off cannot
+// then turn a choice more than 10 % worse than the other.
 inline constexpr uint32_t kTrialResolutions = 20;
 
 // Frame counts and the cost clock's resolution, in the caller's cost units
@@ -44,9 +45,9 @@ inline constexpr uint32_t kTrialResolutions = 20;
 struct TrialPlan {
   // At least one: the first frame's reading starts the measurement.
   uint32_t warmUpFrames = 5;
-  // Each road is measured for at least this many frames and until its cost
-  // reaches kTrialResolutions resolutions; but for no more than
-  // maximumFrames.
+  // Each road is measured for at least this many frames; a measurement is
+  // complete when its cost has also reached kTrialResolutions resolutions,
+  // or at maximumFrames.
   uint32_t measuredFrames = 40;
   uint32_t maximumFrames = 400;
   uint64_t costResolution = 0;
@@ -60,38 +61,65 @@ enum class TrialOutcome {
   Failed,    // the delegated path failed; the own path for the rest of the run
 };
 
-// Starts on the own path: warm-up frames, the measured own frames, warm-up
-// frames on the delegated path, its measured frames, then the cheaper one
-// per frame (the own one on a tie). The delegated measurement ends early,
-// on the own path, as soon as its cost so far already decides that way.
+// Starts on the own road: warm-up frames and measuredFrames measured ones,
+// then warm-up frames and measured ones on the delegated road, until one of
+// them is certainly cheaper per frame, each cost taken with its reading
+// error of one resolution either way. So a large difference is decided on
+// a few ticks of a coarse clock: a delegated road that already costs more
+// than the most the own road's measured frames can have cost is left at
+// once. Where the two stay that close until the delegated measurement is
+// complete, the own road is measured again (after a warm-up of its own)
+// until it is complete too, and the cheaper per frame is kept (the own one
+// on a tie).
 class RoadTrial {
  public:
   RoadTrial(RoadChoice choice, const TrialConditions& conditions, const TrialPlan& plan = {});
 
-  // The path for the next frame.
+  // The road for the next frame.
   Road Next() const noexcept { return path_; }
   TrialOutcome Outcome() const noexcept { return outcome_; }
 
   // One frame was presented on Next(); `cost` is the process's cost so far
   // (cumulative: CPU time, with the X server's share on X11).
   void FrameShown(uint64_t cost);
-  // The delegated path failed: the own path from the next frame on.
+  // The delegated road failed: the own road from the next frame on.
   void DelegatedFailed();
 
-  // The measured cost per frame of each path, 0 until measured.
+  // The measured cost per frame of each road, 0 until measured.
   double OwnCostPerFrame() const noexcept { return own_.PerFrame(); }
   double DelegatedCostPerFrame() const noexcept { return delegated_.PerFrame(); }
 
  private:
-  enum class Phase { OwnWarmUp, OwnMeasure, DelegatedWarmUp, DelegatedMeasure, Done };
+  enum class Phase {
+    OwnWarmUp,
+    OwnMeasure,
+    DelegatedWarmUp,
+    DelegatedMeasure,
+    // Back on the own road, whose first measurement was too short to tell
+    // the two apart.
+    OwnWarmUpAgain,
+    OwnMeasureAgain,
+    Done,
+  };
+  // A road's measured frames and what they cost between two readings.
   struct Measure {
     uint32_t frames = 0;
     uint64_t cost = 0;
     double PerFrame() const noexcept { return frames == 0 ? 0.0 : static_cast<double>(cost) / frames; }
+    // What the frames can have cost at least and at most per frame: each
+    // reading is less than a resolution behind the cost it reads.
+    double LeastPerFrame(uint64_t resolution) const noexcept;
+    double MostPerFrame(uint64_t resolution) const noexcept;
   };
 
-  bool MeasureComplete(const Measure& measure) const noexcept;
+  bool Looked(const Measure& measure) const noexcept;
+  bool Complete(const Measure& measure) const noexcept;
   bool DelegatedAlreadyLost() const noexcept;
+  std::optional<Road> CertainlyCheaper() const noexcept;
+  Road CheaperPerFrame() const noexcept;
+  void AfterDelegatedFrame(uint64_t cost);
+  void AfterOwnFrameAgain();
+  void Turn(Phase phase, Road path, uint64_t cost);
   void Decide(Road path);
 
   TrialPlan plan_;

@@ -218,6 +218,10 @@ void FrameOutput::ShowFrame(Bitmap& frame, const SaverRun& run) {
     EndTrial(frame, run, shownOn);
     return;
   }
+  if (shownOn == Road::Delegated && trial_->Next() == Road::Own) {
+    StepBackToGdi(frame, run);
+    return;
+  }
   // The trial turns to Direct3D: its device is made now, beside the frames,
   // which GDI shows meanwhile.
   if (trial_->Next() == Road::Delegated && !d3d_ && !madeDirect3D_) {
@@ -251,7 +255,23 @@ void FrameOutput::EndTrial(Bitmap& frame, const SaverRun& run, Road shownOn) {
   const bool keptDirect3D = trial_->Next() == Road::Delegated;
   Log(std::string(keptDirect3D ? "the trial kept Direct3D 11: " : "the trial kept GDI: ") + TrialFigures(*trial_));
   if (trial_->Outcome() == TrialOutcome::Measured) KeepVerdict();
-  if (shownOn == Road::Delegated && !keptDirect3D) HandOverToGdi(frame, run, {});
+  if (keptDirect3D) return;
+  if (shownOn == Road::Delegated) {
+    HandOverToGdi(frame, run, {});
+  } else if (d3d_) {
+    // Its last frames were GDI's, measured once more: Direct3D waited hidden.
+    DropDirect3D();
+  }
+}
+
+// The two roads were too close for the trial's first look at GDI, which it
+// measures once more: GDI shows this frame at once, under the surface,
+// which is hidden. Direct3D stays, for the trial may yet keep it.
+void FrameOutput::StepBackToGdi(Bitmap& frame, const SaverRun& run) {
+  gdi_.Invalidate();
+  PresentByGdi(frame, run);
+  ::ShowWindow(surface_.get(), SW_HIDE);
+  ::InvalidateRect(window_, nullptr, FALSE);
 }
 
 void FrameOutput::Repaint(Bitmap& frame, const SaverRun& run) { Present(frame, run); }

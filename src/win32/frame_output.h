@@ -49,6 +49,7 @@ class FrameOutput {
   void StartMakingDirect3D(const SaverRun& run);
   void TakeMadeDirect3D();
   void EndTrial(Bitmap& frame, const SaverRun& run, Road shownOn);
+  void StepBackToGdi(Bitmap& frame, const SaverRun& run);
   void Present(Bitmap& frame, const SaverRun& run);
   void PresentByGdi(Bitmap& frame, const SaverRun& run);
   // The same frame by GDI at once, then Direct3D goes (logging `why`

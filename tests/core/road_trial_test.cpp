@@ -7,11 +7,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <ostream>
+#include <utility>
 #include <vector>
 
 #include "road_trial.h"
 
 namespace rollimar {
+
+void PrintTo(Road road, std::ostream* os) { *os << (road == Road::Own ? "own" : "delegated"); }
+
 namespace {
 
 TEST(RoadTrial, EnvironmentWords) {
@@ -140,6 +145,72 @@ TEST(RoadTrial, AutoEndsAtMostTenPercentAboveTheCheaperPath) {
       const double kept = trial.Next() == Road::Own ? own : delegated;
       EXPECT_LE(kept, 1.1 * std::min(own, delegated)) << own << " ms / " << delegated << " ms";
     }
+  }
+}
+
+// The roads' stretches of frames while the trial runs, each its road and
+// how many frames it lasted (warm-up included), and the road it keeps.
+struct TrialRun {
+  std::vector<std::pair<Road, int>> stretches;
+  Road kept = Road::Own;
+};
+
+// Every frame on a road costs the same; the clock moves in whole ticks.
+TrialRun RunTrial(const TrialPlan& plan, uint64_t ownCost, uint64_t delegatedCost) {
+  RoadTrial trial(RoadChoice::Auto, TrialConditions{true, false, false}, plan);
+  TrialRun run;
+  uint64_t total = 0;
+  for (int frame = 0; frame < 5000 && trial.Outcome() == TrialOutcome::Running; ++frame) {
+    const Road path = trial.Next();
+    if (run.stretches.empty() || run.stretches.back().first != path) run.stretches.emplace_back(path, 0);
+    ++run.stretches.back().second;
+    total += path == Road::Own ? ownCost : delegatedCost;
+    trial.FrameShown(total / plan.costResolution * plan.costResolution);
+  }
+  EXPECT_EQ(trial.Outcome(), TrialOutcome::Measured) << ownCost << " / " << delegatedCost;
+  run.kept = trial.Next();
+  return run;
+}
+
+TEST(RoadTrial, DecidesALargeDifferenceOnAFewTicksAndMeasuresACloseOneToTheEnd) {
+  // 15.625 ms ticks; each road's first stretch is 5 warm-up frames and 40
+  // measured ones, where the own road costs only 2 ticks at 1 ms a frame.
+  constexpr uint64_t kTick = 156'250;
+  constexpr uint64_t kMs = 10'000;
+  const TrialPlan plan{5, 40, 400, kTick};
+  using S = std::vector<std::pair<Road, int>>;
+  constexpr Road kOwn = Road::Own;
+  constexpr Road kDelegated = Road::Delegated;
+  const struct {
+    const char* what;
+    uint64_t own;
+    uint64_t delegated;
+    S stretches;
+    Road kept;
+  } cases[] = {
+      // Within a few frames of its warm-up the delegated road has cost more
+      // than the own road's 40 frames can have cost on their few ticks; one
+      // twice as dear gets there before its 40 frames.
+      {"a software renderer 20x dearer", 1 * kMs, 20 * kMs, S{{kOwn, 45}, {kDelegated, 5 + 3}}, kOwn},
+      {"the same at 4K", 3 * kMs, 60 * kMs, S{{kOwn, 45}, {kDelegated, 5 + 3}}, kOwn},
+      {"twice as dear", kMs / 2, 1 * kMs, S{{kOwn, 45}, {kDelegated, 5 + 35}}, kOwn},
+      // Certainly cheaper after its 40 frames, on a tick or two.
+      {"a graphics card", 10 * kMs, kMs * 3 / 10, S{{kOwn, 45}, {kDelegated, 5 + 40}}, kDelegated},
+      // Too close for the own road's 2 ticks: the delegated road until its
+      // 20 ticks, then the own road again, until one is certainly cheaper
+      // (12 % dearer) or the own road too has its 20 ticks (12 % cheaper).
+      {"12 % dearer", 1 * kMs, kMs * 112 / 100, S{{kOwn, 45}, {kDelegated, 5 + 276}, {kOwn, 5 + 88}}, kOwn},
+      {"12 % cheaper", kMs * 112 / 100, 1 * kMs, S{{kOwn, 45}, {kDelegated, 5 + 304}, {kOwn, 5 + 274}}, kDelegated},
+      // As close as that, the own road is measured until its 20 ticks too.
+      {"3 % dearer", 1 * kMs, kMs * 103 / 100, S{{kOwn, 45}, {kDelegated, 5 + 301}, {kOwn, 5 + 307}}, kOwn},
+      // Where the own road's first 40 frames reach 20 ticks, it is not
+      // measured again.
+      {"close, at 10 ms", 10 * kMs, kMs * 103 / 10, S{{kOwn, 45}, {kDelegated, 5 + 40}}, kOwn},
+  };
+  for (const auto& c : cases) {
+    const TrialRun run = RunTrial(plan, c.own, c.delegated);
+    EXPECT_EQ(run.stretches, c.stretches) << c.what;
+    EXPECT_EQ(run.kept, c.kept) << c.what;
   }
 }
 
