@@ -144,6 +144,8 @@ struct D3DPresenter::Device {
   void CreateTarget();
   void CreateShaders();
   void CreateFrame();
+  void WarmUp();
+  void AwaitDrawing();
   void Upload(const FrameView& frame);
   void BindPipeline();
   void DrawShow(const MonitorShow& show);
@@ -204,6 +206,7 @@ D3DPresenter::Device::Device(const D3DPresenterSetup& presenterSetup) : setup_(p
     ReadAdapter(adapter_.get());
     CreateShaders();
     CreateFrame();
+    WarmUp();
   });
 }
 
@@ -348,6 +351,48 @@ void D3DPresenter::Device::CreateFrame() {
   description.CPUAccessFlags = D3D11_CPU_ACCESS_WRITE;
   Check(device_->CreateTexture2D(&description, nullptr, frameTexture_.put()), "CreateTexture2D (frame)");
   Check(device_->CreateShaderResourceView(frameTexture_.get(), nullptr, frameView_.put()), "CreateShaderResourceView");
+}
+
+// One black frame drawn into a target of the back buffer's format and
+// waited for, on the thread that makes the device: a renderer compiles the
+// shaders for their first draw (Mesa's llvmpipe under Wine takes some 60 ms
+// there), and the first frame on the screen would wait for that.
+void D3DPresenter::Device::WarmUp() {
+  D3D11_TEXTURE2D_DESC description{};
+  description.Width = static_cast<UINT>(setup_.frameWidth);
+  description.Height = static_cast<UINT>(setup_.frameHeight);
+  description.MipLevels = 1;
+  description.ArraySize = 1;
+  description.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
+  description.SampleDesc.Count = 1;
+  description.Usage = D3D11_USAGE_DEFAULT;
+  description.BindFlags = D3D11_BIND_RENDER_TARGET;
+  UniqueCom<ID3D11Texture2D> texture;
+  Check(device_->CreateTexture2D(&description, nullptr, texture.put()), "CreateTexture2D (warm-up)");
+  Check(device_->CreateRenderTargetView(texture.get(), nullptr, target_.put()), "CreateRenderTargetView (warm-up)");
+  std::vector<uint8_t> black(static_cast<std::size_t>(setup_.frameWidth) * 2 * setup_.frameHeight);
+  Upload(FrameView{black.data(), setup_.frameWidth * 2, setup_.frameWidth, setup_.frameHeight, PixelFormat::pf16bit});
+  BindPipeline();
+  DrawShow(MonitorShow{{0, 0, setup_.frameWidth, setup_.frameHeight}, false, {}});
+  AwaitDrawing();
+  context_->OMSetRenderTargets(0, nullptr, nullptr);
+  target_.reset();
+}
+
+// Until the device has done what it was given, or for a second at most.
+void D3DPresenter::Device::AwaitDrawing() {
+  D3D11_QUERY_DESC description{};
+  description.Query = D3D11_QUERY_EVENT;
+  UniqueCom<ID3D11Query> done;
+  Check(device_->CreateQuery(&description, done.put()), "CreateQuery");
+  context_->End(done.get());
+  const ULONGLONG deadline = ::GetTickCount64() + 1000;
+  for (;;) {
+    const HRESULT result = context_->GetData(done.get(), nullptr, 0, 0);
+    Check(result, "ID3D11DeviceContext::GetData");
+    if (result == S_OK || ::GetTickCount64() >= deadline) return;
+    ::Sleep(1);
+  }
 }
 
 void D3DPresenter::Device::Upload(const FrameView& frame) {
