@@ -130,11 +130,11 @@ void RoadTrial::AfterOwnFrameAgain() {
 }
 
 // What the delegated road has cost so far, at its least, is already as much
-// as the own road's measured frames cost at most for measuredFrames frames:
-// whatever its next frames cost, its first measuredFrames cost at least as
-// much per frame, and they would only cost the machine more (on a software
-// renderer each of them costs several of the own road's). This ends a
-// renderer many times dearer within a few frames, on a few resolutions.
+// as the most the own road can cost for measuredFrames frames: whatever its
+// next frames cost, its first measuredFrames cost at least as much per
+// frame, and they would only cost the machine more (on a software renderer
+// each of them costs several of the own road's). This leaves a renderer many
+// times dearer within a few frames, on a few resolutions.
 bool RoadTrial::DelegatedAlreadyLost() const noexcept {
   if (delegated_.frames >= plan_.measuredFrames) return false;
   const uint64_t resolution = plan_.costResolution;
