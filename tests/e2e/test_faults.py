@@ -32,7 +32,7 @@ def run_saver_and_end_it(rig, name, check_picture):
     """Starts the saver, hands its first drawn screenshot to check_picture,
     waits for the picture to move, then ends the saver with a key; the
     registry must not change on the way."""
-    before = harness.reg_export(rig.session)
+    before = harness.settings_export(rig.session)
     proc = rig.start_saver("/s")
     rig.saver_window(proc, START_TIMEOUT)
     first = rig.wait_drawing(name)
@@ -40,7 +40,7 @@ def run_saver_and_end_it(rig, name, check_picture):
     rig.shot_until(name + "-later", lambda shot: shot.rgb != first.rgb, 5, "the picture to change")
     rig.screen.key("a")
     assert proc.wait(EXIT_TIMEOUT) == 0
-    assert harness.reg_export(rig.session) == before, "the saver changed the stored settings"
+    assert harness.settings_export(rig.session) == before, "the saver changed the stored settings"
 
 
 # ---------------------------------------------------------------- a screen smaller than the frame
@@ -232,7 +232,7 @@ def test_megabyte_value_reads_as_the_default(rig, unit):
     rig.set_value("FPS", "REG_SZ", f"repeat:{MEBI}:{unit}")
     assert len(stored(rig)["FPS"]) == MEBI
 
-    before = harness.reg_export(rig.session)
+    before = harness.settings_export(rig.session)
     proc = rig.start_saver("/s")
     window = rig.saver_window(proc, START_TIMEOUT)
     shot = rig.wait_drawing(f"megabyte-{'digits' if unit.isdigit() else 'letters'}")
@@ -244,7 +244,7 @@ def test_megabyte_value_reads_as_the_default(rig, unit):
     assert 27 <= rate <= 40, f"{rate:.1f} frames per second"
     rig.screen.key("a")
     assert proc.wait(EXIT_TIMEOUT) == 0
-    assert harness.reg_export(rig.session) == before
+    assert harness.settings_export(rig.session) == before
 
     proc, shows = open_dialog(rig)
     assert shows == {"Width": "480x360", "FPS": "35 FPS", "CFullScreen": 0, "CShowFPS": 0, "CResample": 0,

@@ -41,7 +41,8 @@ from .processes import HarnessError, cpu_seconds, memory_kib, pid_alive, stop_pi
 from .rig import (HOST_TITLE, LAST_CHANCE_TITLE, REFUSAL_TITLE, SAVER_TITLE, TEXTS, WAIT_NOTICE_TITLE,  # noqa: E402
                   Displays, Rig, language_cases)
 from .wine import (FOLDER_KEY, LANGUAGE_ENV, OPTIONS_TITLE, SECTION_KEY, SECTION_SUBKEY, WineSession,  # noqa: E402
-                   WinProcess, dialog_state, probe_texts, reg_export, worker_prefix)
+                   WinProcess, dialog_state, probe_texts, reg_export, settings_export,
+                   worker_prefix)
 from .xserver import DummyServer, NestedServer, ResizableServer, XServer, XWindow  # noqa: E402
 
 __all__ = [
@@ -51,5 +52,5 @@ __all__ = [
     "FrameCounter", "HarnessError", "Image", "Rig", "WinProcess",
     "WineSession", "XServer", "XWindow", "artifact", "cpu_seconds", "desktop_colours_for", "dialog_state",
     "frames_per_second", "holds_for", "language_cases", "make_desktop_picture", "memory_kib", "pid_alive", "probe_texts",
-    "reg_export", "stop_pid", "to_565", "wait_for", "worker_prefix",
+    "reg_export", "settings_export", "stop_pid", "to_565", "wait_for", "worker_prefix",
 ]

@@ -283,3 +283,15 @@ def reg_export(session, key=FOLDER_KEY):
         return path.read_bytes()
     finally:
         path.unlink()
+
+
+def settings_export(session):
+    """reg_export of the settings' folder without the Roads subkey, where a
+    saver run under auto keeps the road its trial measured: what a run must
+    leave as it found it."""
+    exported = reg_export(session)
+    if exported is None:
+        return None
+    roads = "[HKEY_CURRENT_USER" + SECTION_KEY[len("HKCU"):] + "\\Roads"
+    blocks = exported.decode("utf-16").split("\r\n\r\n")
+    return "\r\n\r\n".join(block for block in blocks if not block.lstrip().startswith(roads))
