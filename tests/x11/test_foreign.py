@@ -155,32 +155,36 @@ def test_the_frame_rate_figure_is_drawn_into_the_frame(servers, started):
     WHITE = 0xFFFFFF
     colours = tuple(c for c in xharness.PURE_COLOURS if c != WHITE)
 
-    def start(*args):
+    def start(server, width, height, *args):
         server.set_desktop(colours=colours)
-        window = server.make_window(0, 0, 400, 300)
+        window = server.make_window(0, 0, width, height)
         run = xharness.start(server, "--window-id", hex(window.id), "--seed", "3", "--max-fps", "50", "--no-resample",
                              *args)
         started.append(run)
         return window, run
 
-    def corner(window):
-        return server.colours_in(window, 0, 0, 40, 20)
+    def corner(server, window, width, height):
+        return server.colours_in(window, 0, 0, width, height)
 
     # Dark figures on a white cell at (2, 2), only when asked for; the
     # desktop has no white.
-    window, run = start("--frames", "40")
+    window, run = start(server, 400, 300, "--frames", "40")
     assert run.wait(10) == 0
-    assert WHITE not in corner(window)
+    assert WHITE not in corner(server, window, 40, 20)
     window.destroy()
     server.display.sync()
     # The figure shows once a frame was counted, that is, once a frame saw
-    # the millisecond tick move; small frames are drawn in less than a
-    # millisecond, so that may take many frames: the corner is read until
-    # the figure is there.
-    window, run = start("--fps")
-    shown = xharness.poll(lambda: corner(window), lambda seen: WHITE in seen and BLACK in seen, xharness.DRAW_TIMEOUT)
+    # the millisecond tick move. Frames keep to a schedule of whole periods,
+    # so a frame drawn in less than a millisecond may never see it move:
+    # stretched over a 4K window, every frame takes longer than that. The
+    # frame's corner (the figure's cell at (2, 2) and its first digits) is
+    # read until the figure is there.
+    large = servers(24, 3840, 2160)
+    window, run = start(large, 3840, 2160, "--fps")
+    shown = xharness.poll(lambda: corner(large, window, 240, 120), lambda seen: WHITE in seen and BLACK in seen,
+                          xharness.DRAW_TIMEOUT)
     os.kill(run.process.pid, signal.SIGTERM)
     assert run.wait(10) == 0
     window.destroy()
-    server.display.sync()
+    large.display.sync()
     assert WHITE in shown and BLACK in shown
