@@ -7,36 +7,13 @@
 #include <utility>
 
 #include "saver_error.h"
+#include "saver_options.h"
 #include "setting_options.h"
 #include "value_parse.h"
 
 namespace rollimar::wayland {
 
 namespace {
-
-// A seed is any 32-bit value: unsigned decimal up to 4294967295 as well as
-// every integer text the settings take, as its 32 bits.
-uint32_t TakeSeed(const std::string& value) {
-  try {
-    return StrToWindowNumber(value);
-  } catch (const SaverError&) {
-    throw UsageError("option '--seed': '" + value + "' is not a number");
-  }
-}
-
-// The faults of the one grammar, in rollimar's words.
-std::string Describe(const UsageProblem& problem) {
-  const std::string argument(problem.argument);
-  const std::string name(problem.name);
-  switch (problem.fault) {
-    case UsageFault::NotAnOption: return "unexpected argument '" + argument + "'";
-    case UsageFault::Unknown: return "unknown option '" + argument + "' (see --help)";
-    case UsageFault::NeedsValue: return "option '" + argument + "' needs a value";
-    case UsageFault::TakesNoValue: return "option '--" + name + "' takes no value";
-    case UsageFault::NotANumber: return "option '--" + name + "': '" + std::string(problem.value) + "' is not a number";
-  }
-  return "unknown option '" + argument + "'";
-}
 
 constexpr OwnOption kOwnOptions[] = {
     {"seed", true}, {"frames", true}, {"verbose", false}, {"version", false}, {"help", false}, {"h", false},
@@ -45,12 +22,9 @@ constexpr OwnOption kOwnOptions[] = {
 void TakeOwn(std::string_view name, std::string_view text, Options& options) {
   const std::string value(text);
   if (name == "seed") {
-    options.seed = TakeSeed(value);
+    options.seed = SeedOption(value);
   } else if (name == "frames") {
-    const std::optional<int32_t> frames = ParseInteger(value);
-    if (!frames) throw UsageError("option '--frames': '" + value + "' is not a number");
-    if (*frames < 1) throw UsageError("option '--frames': the count must be at least 1");
-    options.frames = *frames;
+    options.frames = FramesOption(value);
   } else if (name == "verbose") {
     options.verbose = true;
   } else if (name == "version") {
@@ -60,32 +34,11 @@ void TakeOwn(std::string_view name, std::string_view text, Options& options) {
   }
 }
 
-std::string SettingsHelp() {
-  const StoredValue& fps = kStoredValues[kFPS];
-  const StoredValue& width = kStoredValues[kWidth];
-  std::string text;
-  text += "  --max-fps N       frame-rate cap, " + std::to_string(fps.lowest) + " to " + std::to_string(fps.highest) +
-          " in steps of " + std::to_string(fps.step) + " (default " + std::to_string(fps.defaultValue) + ")\n";
-  text += "  --width W         frame width, " + std::to_string(width.lowest) + " to " + std::to_string(width.highest) +
-          " in steps of " + std::to_string(width.step) + " (default " + std::to_string(width.defaultValue) +
-          "); the height is 3/4 of it\n";
-  const auto byDefault = [](std::size_t index, bool when) {
-    return (kStoredValues[index].defaultValue != 0) == when ? " (the default)\n" : "\n";
-  };
-  text += std::string("  --full-screen     stretch the frame over every output") + byDefault(kFullScreen, true);
-  text += std::string("  --windowed        show the frame at its own size, drifting over black on the first output") +
-          byDefault(kFullScreen, false);
-  text += std::string("  --resample        build the texture by averaging") + byDefault(kResample, true);
-  text += std::string("  --no-resample     build the texture by picking single pixels") + byDefault(kResample, false);
-  text += std::string("  --fps             show the frame-rate figure") + byDefault(kShowFPS, true);
-  return text;
-}
-
 }  // namespace
 
 Options ParseOptions(std::span<const char* const> args) {
   Options options;
-  const CommandLine line({kFPS, kWidth, kFullScreen, kResample, kShowFPS}, kOwnOptions, Describe);
+  const CommandLine line({kFPS, kWidth, kFullScreen, kResample, kShowFPS}, kOwnOptions, DescribeSaverUsage);
   ParsedCommandLine parsed = line.Parse(
       args, [&](std::string_view name, std::string_view value, SettingOptions&) { TakeOwn(name, value, options); });
   options.settings = parsed.settings;
@@ -99,7 +52,7 @@ std::string HelpText() {
       "ROLLIMAR Saver: the desktop as an endless rotozoom on Wayland compositors of the wlroots family.\n"
       "\n"
       "Settings:\n";
-  text += SettingsHelp();
+  text += SettingsHelpLines("every output", " on the first output");
   text +=
       "  --seed N          seed the generator with N instead of the clock\n"
       "  --frames N        end after N frames\n"

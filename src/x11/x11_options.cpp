@@ -8,24 +8,11 @@
 
 #include "saver_error.h"
 #include "command_line.h"
+#include "saver_options.h"
 #include "setting_options.h"
 #include "value_parse.h"
 
 namespace rollimar::x11 {
-
-namespace {
-
-// A seed is any 32-bit value: unsigned decimal up to 4294967295 as well as
-// every integer text the settings take, as its 32 bits.
-uint32_t TakeSeed(const std::string& value) {
-  try {
-    return StrToWindowNumber(value);
-  } catch (const SaverError&) {
-    throw UsageError("option '--seed': '" + value + "' is not a number");
-  }
-}
-
-}  // namespace
 
 std::optional<unsigned long> ParseWindowId(std::string_view text) {
   if (text.empty()) return std::nullopt;
@@ -56,20 +43,6 @@ std::optional<unsigned long> ParseWindowId(std::string_view text) {
 
 namespace {
 
-// The faults of the one grammar, in rollimar's words.
-std::string Describe(const UsageProblem& problem) {
-  const std::string argument(problem.argument);
-  const std::string name(problem.name);
-  switch (problem.fault) {
-    case UsageFault::NotAnOption: return "unexpected argument '" + argument + "'";
-    case UsageFault::Unknown: return "unknown option '" + argument + "' (see --help)";
-    case UsageFault::NeedsValue: return "option '" + argument + "' needs a value";
-    case UsageFault::TakesNoValue: return "option '--" + name + "' takes no value";
-    case UsageFault::NotANumber: return "option '--" + name + "': '" + std::string(problem.value) + "' is not a number";
-  }
-  return "unknown option '" + argument + "'";
-}
-
 constexpr OwnOption kOwnOptions[] = {
     {"window", false}, {"root", false},    {"window-id", true}, {"display", true}, {"seed", true},
     {"frames", true},  {"verbose", false}, {"help", false},     {"h", false},      {"version", false},
@@ -89,12 +62,9 @@ void TakeOwn(std::string_view name, std::string_view text, Options& options) {
   } else if (name == "display") {
     options.display = value;
   } else if (name == "seed") {
-    options.seed = TakeSeed(value);
+    options.seed = SeedOption(value);
   } else if (name == "frames") {
-    const std::optional<int32_t> frames = ParseInteger(value);
-    if (!frames) throw UsageError("option '--frames': '" + value + "' is not a number");
-    if (*frames < 1) throw UsageError("option '--frames': the count must be at least 1");
-    options.frames = *frames;
+    options.frames = FramesOption(value);
   } else if (name == "verbose") {
     options.verbose = true;
   } else if (name == "help" || name == "h") {
@@ -108,7 +78,7 @@ void TakeOwn(std::string_view name, std::string_view text, Options& options) {
 
 Options ParseOptions(std::span<const char* const> args) {
   Options options;
-  const CommandLine line({kFPS, kWidth, kFullScreen, kResample, kShowFPS}, kOwnOptions, Describe);
+  const CommandLine line({kFPS, kWidth, kFullScreen, kResample, kShowFPS}, kOwnOptions, DescribeSaverUsage);
   ParsedCommandLine parsed = line.Parse(
       args, [&](std::string_view name, std::string_view value, SettingOptions&) { TakeOwn(name, value, options); });
   options.settings = parsed.settings;
@@ -117,8 +87,6 @@ Options ParseOptions(std::span<const char* const> args) {
 }
 
 std::string HelpText() {
-  const StoredValue& fps = kStoredValues[kFPS];
-  const StoredValue& width = kStoredValues[kWidth];
   std::string text =
       "Usage: rollimar [options]\n"
       "ROLLIMAR Saver: the desktop as an endless rotozoom.\n"
@@ -130,20 +98,7 @@ std::string HelpText() {
       "  --display NAME    the X display (default: $DISPLAY)\n"
       "\n"
       "Settings:\n";
-  text += "  --max-fps N       frame-rate cap, " + std::to_string(fps.lowest) + " to " + std::to_string(fps.highest) +
-          " in steps of " + std::to_string(fps.step) + " (default " + std::to_string(fps.defaultValue) + ")\n";
-  text += "  --width W         frame width, " + std::to_string(width.lowest) + " to " + std::to_string(width.highest) +
-          " in steps of " + std::to_string(width.step) + " (default " + std::to_string(width.defaultValue) +
-          "); the height is 3/4 of it\n";
-  const auto byDefault = [](std::size_t index, bool when) {
-    return (kStoredValues[index].defaultValue != 0) == when ? " (the default)\n" : "\n";
-  };
-  text += std::string("  --full-screen     stretch the frame over the window") + byDefault(kFullScreen, true);
-  text += std::string("  --windowed        show the frame at its own size, drifting over black") +
-          byDefault(kFullScreen, false);
-  text += std::string("  --resample        build the texture by averaging") + byDefault(kResample, true);
-  text += std::string("  --no-resample     build the texture by picking single pixels") + byDefault(kResample, false);
-  text += std::string("  --fps             show the frame-rate figure") + byDefault(kShowFPS, true);
+  text += SettingsHelpLines("the window", "");
   text +=
       "  --seed N          seed the generator with N instead of the clock\n"
       "  --frames N        end after N frames\n"
