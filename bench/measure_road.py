@@ -21,9 +21,7 @@ import statistics
 import subprocess
 import time
 
-from Xlib import X
 from Xlib import display as xdisplay
-from Xlib.ext import xtest
 
 import harness
 from harness import FrameCounter, cpu_seconds
@@ -49,48 +47,21 @@ def status_kib(pid, key):
 
 
 def key_to_gone(screen, window_id):
-    """Seconds from a key pressed through XTEST to the window's unmap or
-    destruction, as the X server reports them."""
+    """Seconds from a key to the window gone (the harness's measure), NaN
+    when it did not go within 10 s."""
     conn = xdisplay.Display(screen.name)
     try:
-        window = conn.create_resource_object("window", window_id)
-        window.change_attributes(event_mask=X.StructureNotifyMask)
-        conn.sync()
-        keycode = conn.keysym_to_keycode(ord("a"))
-        start = time.monotonic()
-        xtest.fake_input(conn, X.KeyPress, keycode)
-        xtest.fake_input(conn, X.KeyRelease, keycode)
-        conn.sync()
-        deadline = start + 10
-        while time.monotonic() < deadline:
-            while conn.pending_events():
-                event = conn.next_event()
-                if event.type in (X.UnmapNotify, X.DestroyNotify):
-                    return time.monotonic() - start
-            time.sleep(0.001)
-        return float("nan")
+        gone = harness.key_to_gone(conn, conn.create_resource_object("window", window_id))
+        return gone if gone != float("inf") else float("nan")
     finally:
         conn.close()
 
 
 def find_saver(screen, timeout=30):
-    """The saver's X window, wherever a window manager has put it."""
+    """The saver's X window id, wherever a window manager has put it."""
     conn = xdisplay.Display(screen.name)
-
-    def search(window):
-        try:
-            if window.get_wm_name() == harness.SAVER_TITLE and window.get_attributes().map_state == X.IsViewable:
-                return window.id
-            for child in window.query_tree().children:
-                found = search(child)
-                if found:
-                    return found
-        except Exception:
-            return None
-        return None
-
     try:
-        return harness.wait_for(lambda: search(conn.screen().root), timeout, what="the saver's window")
+        return harness.saver_window_anywhere(conn, harness.SAVER_TITLE, timeout).id
     finally:
         conn.close()
 

@@ -19,6 +19,22 @@ namespace rollimar {
 
 namespace {
 
+// A texture of the frame's size in the back buffer's format.
+D3D11_TEXTURE2D_DESC FrameSizedTexture(const D3DPresenterSetup& setup, D3D11_USAGE usage, UINT bindFlags,
+                                       UINT cpuAccessFlags) {
+  D3D11_TEXTURE2D_DESC description{};
+  description.Width = static_cast<UINT>(setup.frameWidth);
+  description.Height = static_cast<UINT>(setup.frameHeight);
+  description.MipLevels = 1;
+  description.ArraySize = 1;
+  description.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
+  description.SampleDesc.Count = 1;
+  description.Usage = usage;
+  description.BindFlags = bindFlags;
+  description.CPUAccessFlags = cpuAccessFlags;
+  return description;
+}
+
 // The full-screen triangle of a viewport, from the vertex number alone:
 // (-1, 1), (3, 1), (-1, -3), clockwise on the screen.
 constexpr char kVertexShader[] = R"(
@@ -339,16 +355,8 @@ void D3DPresenter::Device::CreateShaders() {
 }
 
 void D3DPresenter::Device::CreateFrame() {
-  D3D11_TEXTURE2D_DESC description{};
-  description.Width = static_cast<UINT>(setup_.frameWidth);
-  description.Height = static_cast<UINT>(setup_.frameHeight);
-  description.MipLevels = 1;
-  description.ArraySize = 1;
-  description.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
-  description.SampleDesc.Count = 1;
-  description.Usage = D3D11_USAGE_DYNAMIC;
-  description.BindFlags = D3D11_BIND_SHADER_RESOURCE;
-  description.CPUAccessFlags = D3D11_CPU_ACCESS_WRITE;
+  const D3D11_TEXTURE2D_DESC description =
+      FrameSizedTexture(setup_, D3D11_USAGE_DYNAMIC, D3D11_BIND_SHADER_RESOURCE, D3D11_CPU_ACCESS_WRITE);
   Check(device_->CreateTexture2D(&description, nullptr, frameTexture_.put()), "CreateTexture2D (frame)");
   Check(device_->CreateShaderResourceView(frameTexture_.get(), nullptr, frameView_.put()), "CreateShaderResourceView");
 }
@@ -358,15 +366,7 @@ void D3DPresenter::Device::CreateFrame() {
 // shaders for their first draw (Mesa's llvmpipe under Wine takes some 60 ms
 // there), and the first frame on the screen would wait for that.
 void D3DPresenter::Device::WarmUp() {
-  D3D11_TEXTURE2D_DESC description{};
-  description.Width = static_cast<UINT>(setup_.frameWidth);
-  description.Height = static_cast<UINT>(setup_.frameHeight);
-  description.MipLevels = 1;
-  description.ArraySize = 1;
-  description.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
-  description.SampleDesc.Count = 1;
-  description.Usage = D3D11_USAGE_DEFAULT;
-  description.BindFlags = D3D11_BIND_RENDER_TARGET;
+  const D3D11_TEXTURE2D_DESC description = FrameSizedTexture(setup_, D3D11_USAGE_DEFAULT, D3D11_BIND_RENDER_TARGET, 0);
   UniqueCom<ID3D11Texture2D> texture;
   Check(device_->CreateTexture2D(&description, nullptr, texture.put()), "CreateTexture2D (warm-up)");
   Check(device_->CreateRenderTargetView(texture.get(), nullptr, target_.put()), "CreateRenderTargetView (warm-up)");

@@ -9,9 +9,7 @@ import subprocess
 import time
 
 import pytest
-from Xlib import X
 from Xlib import display as xdisplay
-from Xlib.ext import xtest
 
 import harness
 
@@ -19,40 +17,6 @@ START_TIMEOUT = 30
 EXIT_TIMEOUT = 10
 GONE_WITHIN_S = 1.2
 WINDOW_MODE_KEY = r"HKCU\Software\Wine\AppDefaults\ROLLIMAR.scr\X11 Driver"
-
-
-def saver_window_anywhere(conn, timeout):
-    """The saver's mapped window, wherever a window manager has put it."""
-    def search(window):
-        try:
-            if window.get_wm_name() == harness.SAVER_TITLE and window.get_attributes().map_state == X.IsViewable:
-                return window
-            for child in window.query_tree().children:
-                found = search(child)
-                if found:
-                    return found
-        except Exception:
-            return None
-        return None
-    return harness.wait_for(lambda: search(conn.screen().root), timeout, what="the saver's window")
-
-
-def key_to_gone(conn, window):
-    """Seconds from a key pressed through XTEST to the window unmapped or
-    destroyed, as the X server reports them."""
-    window.change_attributes(event_mask=X.StructureNotifyMask)
-    conn.sync()
-    keycode = conn.keysym_to_keycode(ord("a"))
-    start = time.monotonic()
-    xtest.fake_input(conn, X.KeyPress, keycode)
-    xtest.fake_input(conn, X.KeyRelease, keycode)
-    conn.sync()
-    while time.monotonic() < start + EXIT_TIMEOUT:
-        while conn.pending_events():
-            if conn.next_event().type in (X.UnmapNotify, X.DestroyNotify):
-                return time.monotonic() - start
-        time.sleep(0.001)
-    return float("inf")
 
 
 @pytest.mark.alone
@@ -69,10 +33,10 @@ def test_a_key_takes_the_saver_off_the_screen_at_once(rig, window_manager):
             # twm takes the root's redirection once it runs.
             time.sleep(0.5)
         proc = rig.start_saver("/s")
-        window = saver_window_anywhere(conn, START_TIMEOUT)
+        window = harness.saver_window_anywhere(conn, harness.SAVER_TITLE, START_TIMEOUT)
         # Past the start, so that the key meets a running saver.
         assert harness.holds_for(proc.alive, 1.0), "the saver ended by itself"
-        gone = key_to_gone(conn, window)
+        gone = harness.key_to_gone(conn, window, EXIT_TIMEOUT)
         assert proc.wait(EXIT_TIMEOUT) == 0
         assert gone <= GONE_WITHIN_S, f"the window went {gone:.2f} s after the key"
     finally:

@@ -33,7 +33,7 @@ if _TESTS not in sys.path:
 
 from testkit import holds_for, to_565, wait_for  # noqa: E402
 
-from .frames import GAP_MS, FrameCounter, frames_per_second  # noqa: E402
+from .frames import GAP_MS, FrameCounter, frames_per_second, key_to_gone, saver_window_anywhere  # noqa: E402
 from .images import (BLACK, BROWN, HOST_COLOUR, PURE_COLOURS, Image, desktop_colours_for,  # noqa: E402
                      make_desktop_picture)
 from .paths import ARCHES, ROOT, SHOTS_DIR, artifact  # noqa: E402
@@ -51,6 +51,6 @@ __all__ = [
     "SAVER_TITLE", "SECTION_KEY", "SECTION_SUBKEY", "SHOTS_DIR", "TEXTS", "WAIT_NOTICE_TITLE", "Displays",
     "FrameCounter", "HarnessError", "Image", "Rig", "WinProcess",
     "WineSession", "XServer", "XWindow", "artifact", "cpu_seconds", "desktop_colours_for", "dialog_state",
-    "frames_per_second", "holds_for", "language_cases", "make_desktop_picture", "memory_kib", "pid_alive", "probe_texts",
+    "frames_per_second", "holds_for", "key_to_gone", "saver_window_anywhere", "language_cases", "make_desktop_picture", "memory_kib", "pid_alive", "probe_texts",
     "reg_export", "settings_export", "stop_pid", "to_565", "wait_for", "worker_prefix",
 ]

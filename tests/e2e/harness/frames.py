@@ -8,9 +8,10 @@ from __future__ import annotations
 import hashlib
 import time
 
+from testkit import wait_for
 from Xlib import X
 from Xlib import display as xdisplay
-from Xlib.ext import damage
+from Xlib.ext import damage, xtest
 
 GAP_MS = 5
 
@@ -92,3 +93,40 @@ def frames_per_second(display_name, window_id, seconds):
     with FrameCounter(display_name, window_id) as counter:
         counter.pump(time.monotonic() + seconds)
         return counter.rate()
+
+
+def key_to_gone(conn: xdisplay.Display, window, timeout: float = 10) -> float:
+    """Seconds from a key pressed through XTEST on `conn` to `window` unmapped
+    or destroyed, as the X server reports them; infinity when it is still
+    there after `timeout` seconds."""
+    window.change_attributes(event_mask=X.StructureNotifyMask)
+    conn.sync()
+    keycode = conn.keysym_to_keycode(ord("a"))
+    start = time.monotonic()
+    xtest.fake_input(conn, X.KeyPress, keycode)
+    xtest.fake_input(conn, X.KeyRelease, keycode)
+    conn.sync()
+    while time.monotonic() < start + timeout:
+        while conn.pending_events():
+            if conn.next_event().type in (X.UnmapNotify, X.DestroyNotify):
+                return time.monotonic() - start
+        time.sleep(0.001)
+    return float("inf")
+
+
+def saver_window_anywhere(conn: xdisplay.Display, title: str, timeout: float):
+    """The mapped window of this title, wherever a window manager has put it
+    (a reparenting manager puts it under a frame of its own)."""
+    def search(window):
+        try:
+            if window.get_wm_name() == title and window.get_attributes().map_state == X.IsViewable:
+                return window
+            for child in window.query_tree().children:
+                found = search(child)
+                if found:
+                    return found
+        except Exception:
+            return None
+        return None
+    return wait_for(lambda: search(conn.screen().root), timeout, what=f"the window '{title}'")
+
