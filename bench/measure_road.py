@@ -3,10 +3,11 @@ at 24 bits on a private Xvfb, at the default settings: for a start with GDI
 forced, a first start under auto (no kept verdict: the trial measures) and a
 second one (the verdict kept by the first):
   - the saver's CPU time over the first --seconds (default 14) after its
-    window came;
+    window came, its Direct3D host's included (sampled every 50 ms);
   - when the road is settled (the saver's log says so), from the window's
     coming;
-  - its peak memory (VmHWM) and its working set (VmRSS) at the end;
+  - its peak memory (VmHWM) and its working set (VmRSS) at the end, and the
+    peak memory of the Direct3D host the trial starts (0: none);
   - the longest wait between screen updates (X DAMAGE on the root);
   - from a key (sent through XTEST) to the saver's window gone from the
     screen (unmapped or destroyed), with and without a window manager
@@ -74,14 +75,21 @@ def one_run(rig, presenter, seconds):
         came = time.monotonic()
         pid = harness.wait_for(lambda: proc.program_pids(), 10, what="the saver's process")[0]
         settled = None
+        hosts = {}
         counter.drain()
         while time.monotonic() < came + seconds:
             counter.pump(min(came + seconds, time.monotonic() + 0.05))
+            for host in proc.host_pids():
+                try:
+                    hosts[host] = (cpu_seconds(host), status_kib(host, "VmHWM") / 1024)
+                except OSError:
+                    pass
             if settled is None and any(any(s in line for s in SETTLED) for line in said(proc)[-1:]):
                 settled = time.monotonic() - came
         gaps = counter.intervals()
     figures = {
-        "cpu_s": cpu_seconds(pid),
+        "cpu_s": cpu_seconds(pid) + sum(cpu for cpu, _ in hosts.values()),
+        "host_peak_mb": max((peak for _, peak in hosts.values()), default=0.0),
         "settled_s": settled if settled is not None else float("nan"),
         "peak_mb": status_kib(pid, "VmHWM") / 1024,
         "rss_mb": status_kib(pid, "VmRSS") / 1024,

@@ -399,16 +399,17 @@ LRESULT TROLLIMARSaver::OnButtonDown(UINT message, WPARAM wParam, LPARAM lParam)
 // Another program's window took the activation or the foreground (an
 // updater's box that the wake-up key would answer): the saver ends, after
 // the same grace as the mouse, since its own start moves the activation.
-// Our own windows (an error box) do not count.
+// Our own windows (an error box, the Direct3D host's pop-up) do not count.
 void TROLLIMARSaver::OnForegroundLost() {
   if (Previewing()) return;
   state_ = WindowState::Leaving;
   if (!InMouseGrace(::timeGetTime(), startTick_)) app_.Terminate();
 }
 
-bool TROLLIMARSaver::IsOwnWindow(HWND window) {
+bool TROLLIMARSaver::IsOwnWindow(HWND window) const {
   DWORD process = 0;
-  return window != nullptr && ::GetWindowThreadProcessId(window, &process) != 0 && process == ::GetCurrentProcessId();
+  if (window == nullptr || ::GetWindowThreadProcessId(window, &process) == 0) return false;
+  return process == ::GetCurrentProcessId() || (output_ && process == output_->HostProcessId());
 }
 
 // A paint shows the last frame again (the saver's black background is the

@@ -84,7 +84,7 @@ class TROLLIMARSaver : public BaseWindow<TROLLIMARSaver> {
   LRESULT OnDisplayChange(UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT OnButtonDown(UINT message, WPARAM wParam, LPARAM lParam);
   void OnForegroundLost();
-  static bool IsOwnWindow(HWND window);
+  bool IsOwnWindow(HWND window) const;
   LRESULT OnPaint();
   LRESULT OnClose();
   LRESULT OnDestroy();

@@ -6,11 +6,13 @@
 #include <exception>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "FrmMain.h"
 #include "cpu_features.h"
 #include "run_environment.h"
 #include "FrmOption.h"
+#include "d3d_host.h"
 #include "app.h"
 #include "handles.h"
 #include "mode_switch.h"
@@ -100,6 +102,13 @@ int RunSaverWindow(Application& app, HWND previewParent, const RunEnvironment& e
 int RunProgram() {
   const RunEnvironment environment = ReadRunEnvironment();
   if (environment.portablePixels) UseCpuFeatures(kNoCpuFeatures);
+  // A saver's Direct3D host: no guard (the saver holds it), no window of
+  // its own but the surface it draws on.
+  if (Argument(1) == kD3DHostSwitch) {
+    std::vector<std::string> arguments;
+    for (int index = 2; index < __argc; ++index) arguments.push_back(Argument(index));
+    return RunD3DHost(arguments, environment);
+  }
   const SaverMode mode = DecideMode(Argument(1));
   // The refusal box creates no guard, so two can stand side by side; it
   // still gives way to a running instance.

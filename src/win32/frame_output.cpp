@@ -4,11 +4,11 @@
 // (OutputDebugStringW).
 #include "frame_output.h"
 
-#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "d3d_surface.h"
 #include "enlarge.h"
 #include "kept_roads.h"
 #include "unicode.h"
@@ -16,48 +16,6 @@
 namespace rollimar {
 
 namespace {
-
-constexpr wchar_t kSurfaceClassName[] = L"TROLLIMARSaverSurface";
-// The surface leaves the window's last column to the saver window under it,
-// which shows black there as every road does (the frame's border, or the
-// black around it): Wine hands a pop-up that covers a whole monitor to the
-// window manager, and with none running, hiding or destroying such a window
-// waits two seconds for a manager to withdraw it, in the frame step.
-constexpr int kSurfaceShortfall = 1;
-
-// The surface's clicks and moves go to the saver window under it (a
-// window of the same thread), which ends the saver on them; Direct3D paints
-// all of it.
-LRESULT CALLBACK SurfaceProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case WM_NCHITTEST: return HTTRANSPARENT;
-    case WM_MOUSEACTIVATE: return MA_NOACTIVATE;
-    case WM_ERASEBKGND: return 1;
-    case WM_PAINT: ::ValidateRect(window, nullptr); return 0;
-    default: return ::DefWindowProcW(window, message, wParam, lParam);
-  }
-}
-
-// A hidden pop-up over the saver window for the swap chain, owned by it and
-// never active, so the keys still reach the saver. Under Wine a window that
-// once had a swap chain keeps drawing GDI through a slower road after it
-// has gone (more than half as much CPU again, most of it in the X server),
-// and a child window shows nothing of Direct3D; a pop-up of its own goes
-// with the swap chain and leaves the saver window as it was.
-UniqueWindow CreateSurface(HWND owner) {
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof wc;
-  wc.lpfnWndProc = &SurfaceProc;
-  wc.hInstance = ::GetModuleHandleW(nullptr);
-  wc.lpszClassName = kSurfaceClassName;
-  if (::RegisterClassExW(&wc) == 0 && ::GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return UniqueWindow();
-  RECT place{};
-  ::GetWindowRect(owner, &place);
-  return UniqueWindow(::CreateWindowExW(WS_EX_TOPMOST | WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW, kSurfaceClassName, L"",
-                                        WS_POPUP, place.left, place.top, place.right - place.left - kSurfaceShortfall,
-                                        place.bottom - place.top, owner, nullptr, ::GetModuleHandleW(nullptr),
-                                        nullptr));
-}
 
 void Log(const std::string& text) { ::OutputDebugStringW(ToWide("ROLLIMAR Saver: " + text + "\n").c_str()); }
 
@@ -132,9 +90,10 @@ void FrameOutput::StartOnDirect3D(const SaverRun& run, const std::string& reason
 
 // A verdict kept for this adapter, driver and layout is taken as it is;
 // without one the trial measures, and its verdict is kept when it ends.
-// Under a trial the device is made only when the trial turns to it, after
-// GDI's frames: making it takes a good part of a second, which the start of
-// the saver does not wait for.
+// Under a trial Direct3D is made only when the trial turns to it, after
+// GDI's frames, and in a host process of its own: making it takes a good
+// part of a second, which the start of the saver does not wait for, and
+// what it loads goes with the host when GDI wins.
 void FrameOutput::StartByVerdict(const SaverRun& run) {
   std::vector<MonitorRect> monitors;
   for (const MonitorShow& show : run.MonitorShows()) monitors.push_back(show.monitor);
@@ -149,8 +108,10 @@ void FrameOutput::StartByVerdict(const SaverRun& run) {
     return;
   }
   const bool remote = ::GetSystemMetrics(SM_REMOTESESSION) != 0;
+  // The delegated road's cost is read on two clocks, this process's and its
+  // host's, each up to a tick behind.
   trial_.emplace(RoadChoice::Auto, TrialConditions{true, false, remote},
-                 TrialPlan{.costResolution = kProcessCpuTimeResolution});
+                 TrialPlan{.costResolution = 2 * kProcessCpuTimeResolution});
   if (trial_->Outcome() != TrialOutcome::Running) {
     Log("frames by GDI");
     return;
@@ -173,7 +134,7 @@ void FrameOutput::KeepVerdict() {
 // The device and the surface for its swap chain; on failure d3d_ stays
 // null, or holds a presenter that says it failed.
 void FrameOutput::MakeDirect3D(const SaverRun& run) {
-  surface_ = CreateSurface(window_);
+  surface_ = CreateSurface(window_, SurfacePlace(window_));
   if (!surface_) {
     Log("Direct3D 11 failed: no window for its swap chain (" + std::to_string(::GetLastError()) + ")");
     return;
@@ -184,36 +145,35 @@ void FrameOutput::MakeDirect3D(const SaverRun& run) {
   if (d3d_->Failed()) Log("Direct3D 11 failed: " + d3d_->Failure());
 }
 
-// The device on a thread of its own (loading d3d11, making the device,
-// compiling the shaders take a good part of a second, which no frame waits
-// for); the surface here, since its messages come to this thread.
-void FrameOutput::StartMakingDirect3D(const SaverRun& run) {
-  surface_ = CreateSurface(window_);
-  if (!surface_) {
-    Log("Direct3D 11 failed: no window for its swap chain (" + std::to_string(::GetLastError()) + ")");
+// The trial's Direct3D in a host process of its own (see D3DHost), which
+// makes its device beside the frames, GDI's meanwhile, and goes with what
+// it loaded if GDI wins.
+void FrameOutput::StartHost(const SaverRun& run) {
+  std::string failure;
+  host_ = D3DHost::Start(D3DHostSetup{window_, SurfacePlace(window_), run.FrameWidth(), run.FrameHeight()}, failure);
+  if (!host_) {
+    Log("Direct3D 11 failed: " + failure);
     trial_->DelegatedFailed();
     Log("frames by GDI");
-    return;
   }
-  const D3DPresenterSetup setup{surface_.get(),
-                                run.Screen().windowWidth - kSurfaceShortfall,
-                                run.Screen().windowHeight,
-                                run.FrameWidth(),
-                                run.FrameHeight(),
-                                failure_};
-  making_ = std::async(std::launch::async, [setup] { return std::make_unique<D3DPresenter>(setup); });
 }
+
+// The trial's cost clock: this process's CPU time and its host's. Both
+// readings may be a tick behind, which the trial's plan allows for.
+uint64_t FrameOutput::TrialCost() { return ProcessCpuTime() + (host_ ? host_->CpuTime() : 0); }
+
+DWORD FrameOutput::HostProcessId() const noexcept { return host_ ? host_->ProcessId() : 0; }
 
 FrameOutput::~FrameOutput() = default;
 
 void FrameOutput::ShowFrame(Bitmap& frame, const SaverRun& run) {
   retiredPresenter_.reset();
   retiredSurface_.reset();
-  if (making_.valid() && making_.wait_for(std::chrono::seconds(0)) == std::future_status::ready) TakeMadeDirect3D();
+  if (host_ && !hostReady_ && host_->Answered()) TakeHostAnswer();
   Present(frame, run);
-  if (trial_->Outcome() != TrialOutcome::Running || making_.valid()) return;
+  if (trial_->Outcome() != TrialOutcome::Running || (host_ && !hostReady_)) return;
   const Road shownOn = trial_->Next();
-  trial_->FrameShown(ProcessCpuTime());
+  trial_->FrameShown(TrialCost());
   if (trial_->Outcome() != TrialOutcome::Running) {
     EndTrial(frame, run, shownOn);
     return;
@@ -222,31 +182,30 @@ void FrameOutput::ShowFrame(Bitmap& frame, const SaverRun& run) {
     StepBackToGdi(frame, run);
     return;
   }
-  // The trial turns to Direct3D: its device is made now, beside the frames,
-  // which GDI shows meanwhile.
-  if (trial_->Next() == Road::Delegated && !d3d_ && !madeDirect3D_) {
-    madeDirect3D_ = true;
-    StartMakingDirect3D(run);
+  // The trial turns to Direct3D: its host starts now.
+  if (trial_->Next() == Road::Delegated && !host_ && !startedHost_) {
+    startedHost_ = true;
+    StartHost(run);
   }
 }
 
-// Until the device is made the trial waits, and the frames are GDI's. One
-// that cannot be made, or runs on a software adapter, leaves GDI for the
-// rest of the run.
-void FrameOutput::TakeMadeDirect3D() {
-  d3d_ = making_.get();
-  if (d3d_ && d3d_->Failed()) Log("Direct3D 11 failed: " + d3d_->Failure());
-  const bool usable = d3d_ && !d3d_->Failed() && !d3d_->SoftwareAdapter();
-  if (!usable) {
-    const bool software = d3d_ && !d3d_->Failed();
-    if (software) Log("Direct3D 11 runs on a software adapter");
-    trial_->DelegatedFailed();
-    // A software adapter stays one; a failure may not come again.
-    if (software) KeepVerdict();
-    d3d_.reset();
-    surface_.reset();
-    Log("frames by GDI");
+// Until the host has made its device the trial waits, and the frames are
+// GDI's. A device that cannot be made, or runs on a software adapter, leaves
+// GDI for the rest of the run.
+void FrameOutput::TakeHostAnswer() {
+  if (host_->Failed()) Log("Direct3D 11 failed: " + host_->Failure());
+  const bool software = !host_->Failed() && host_->SoftwareAdapter();
+  if (!host_->Failed() && !software) {
+    hostReady_ = true;
+    Log("Direct3D 11 measured in process " + std::to_string(host_->ProcessId()) + " (" + host_->Description() + ")");
+    return;
   }
+  if (software) Log("Direct3D 11 runs on a software adapter");
+  trial_->DelegatedFailed();
+  // A software adapter stays one; a failure may not come again.
+  if (software) KeepVerdict();
+  host_.reset();
+  Log("frames by GDI");
 }
 
 // The trial's last frame: the verdict, and GDI from the next frame on if it
@@ -258,7 +217,7 @@ void FrameOutput::EndTrial(Bitmap& frame, const SaverRun& run, Road shownOn) {
   if (keptDirect3D) return;
   if (shownOn == Road::Delegated) {
     HandOverToGdi(frame, run, {});
-  } else if (d3d_) {
+  } else if (host_) {
     // Its last frames were GDI's, measured once more: Direct3D waited hidden.
     DropDirect3D();
   }
@@ -270,7 +229,7 @@ void FrameOutput::EndTrial(Bitmap& frame, const SaverRun& run, Road shownOn) {
 void FrameOutput::StepBackToGdi(Bitmap& frame, const SaverRun& run) {
   gdi_.Invalidate();
   PresentByGdi(frame, run);
-  ::ShowWindow(surface_.get(), SW_HIDE);
+  host_->Hide();
   ::InvalidateRect(window_, nullptr, FALSE);
 }
 
@@ -285,6 +244,13 @@ void FrameOutput::Present(Bitmap& frame, const SaverRun& run) {
     if (d3d_->Show(frame.View(), run.MonitorShows())) return;
     trial_->DelegatedFailed();
     HandOverToGdi(frame, run, "Direct3D 11 failed: " + d3d_->Failure() + "; frames by GDI from now on");
+    return;
+  }
+  if (trial_->Next() == Road::Delegated && hostReady_) {
+    ::GdiFlush();
+    if (host_->Show(frame.View(), run.MonitorShows())) return;
+    trial_->DelegatedFailed();
+    HandOverToGdi(frame, run, "Direct3D 11 failed: " + host_->Failure() + "; frames by GDI from now on");
     return;
   }
   PresentByGdi(frame, run);
@@ -319,6 +285,12 @@ void FrameOutput::DropDirect3D() {
   if (surface_) ::ShowWindow(surface_.get(), SW_HIDE);
   retiredPresenter_ = std::move(d3d_);
   retiredSurface_ = std::move(surface_);
+  // The host's pop-up is hidden first, which shows GDI's frame under it at
+  // once; its process then ends without a wait (ending it alone would leave
+  // the pop-up on the screen while the process unwinds what it loaded).
+  if (host_) host_->Hide();
+  host_.reset();
+  hostReady_ = false;
   gdi_.Invalidate();
   ::InvalidateRect(window_, nullptr, FALSE);
 }

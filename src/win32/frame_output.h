@@ -5,12 +5,12 @@
 #pragma once
 
 #include <cstdint>
-#include <future>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "bitmap.h"
+#include "d3d_host.h"
 #include "d3d_presenter.h"
 #include "handles.h"
 #include "road_trial.h"
@@ -39,6 +39,8 @@ class FrameOutput {
   void Repaint(Bitmap& frame, const SaverRun& run);
   // Direct3D failed in this run (here or before): GDI for the rest of it.
   bool Direct3DFailed() const noexcept;
+  // The trial's Direct3D host process, 0 while there is none.
+  DWORD HostProcessId() const noexcept;
 
  private:
   void StartWithout(const std::string& why);
@@ -46,8 +48,9 @@ class FrameOutput {
   void StartByVerdict(const SaverRun& run);
   void KeepVerdict();
   void MakeDirect3D(const SaverRun& run);
-  void StartMakingDirect3D(const SaverRun& run);
-  void TakeMadeDirect3D();
+  void StartHost(const SaverRun& run);
+  void TakeHostAnswer();
+  uint64_t TrialCost();
   void EndTrial(Bitmap& frame, const SaverRun& run, Road shownOn);
   void StepBackToGdi(Bitmap& frame, const SaverRun& run);
   void Present(Bitmap& frame, const SaverRun& run);
@@ -64,14 +67,16 @@ class FrameOutput {
   // The pop-up the swap chain draws on; it goes after the presenter.
   UniqueWindow surface_;
   std::unique_ptr<D3DPresenter> d3d_;
-  // The trial's device while it is being made.
-  std::future<std::unique_ptr<D3DPresenter>> making_;
+  // The trial's Direct3D, in a process of its own; ready once it has made
+  // its device.
+  std::unique_ptr<D3DHost> host_;
+  bool hostReady_ = false;
   // Direct3D after a hand-over, released with the next frame.
   UniqueWindow retiredSurface_;
   std::unique_ptr<D3DPresenter> retiredPresenter_;
   std::optional<RoadTrial> trial_;
-  // Whether the trial has made its Direct3D device (once a run).
-  bool madeDirect3D_ = false;
+  // Whether the trial has started its host (once an output).
+  bool startedHost_ = false;
   bool direct3dFailed_;
   // The name the trial's verdict is kept under, while it measures.
   std::optional<std::string> verdictName_;

@@ -243,3 +243,48 @@ def test_the_log_says_why_a_forced_direct3d_is_not_taken(rig):
                    "fewer than 32 bits a pixel", 10)
     screen.key("a")
     assert proc.wait(EXIT_TIMEOUT) == 0
+
+
+def working_set_after(proc, seconds):
+    """The saver's working set (VmRSS, KiB) `seconds` after its window came."""
+    pid = harness.wait_for(proc.program_pids, 10, what="the saver's process")[0]
+    time.sleep(seconds)
+    return harness.memory_kib(pid)["VmRSS"]
+
+
+# After the verdict the saver should hold what a GDI-forced run holds: the
+# trial's Direct3D ran in a host process, which has gone with everything the
+# renderer loaded (about 120 MB more here when it stayed in the saver).
+MEASURED_AT_S = 8
+
+
+def test_what_the_trial_loaded_goes_with_its_host(rig):
+    screen = rig.use(24)
+    proc = rig.start_saver("/s", env=dict(LOGGING))
+    rig.saver_window(proc, START_TIMEOUT)
+    started = time.monotonic()
+    log = log_line(proc, "Direct3D 11 measured in process", 30)
+    log = log_line(proc, "the verdict is kept", 30)
+    assert "the trial kept GDI" in log, log[-2000:]
+    harness.wait_for(lambda: proc.host_pids() == [], 5, what="the Direct3D host to end")
+    auto = working_set_after(proc, MEASURED_AT_S - (time.monotonic() - started))
+    screen.key("a")
+    assert proc.wait(EXIT_TIMEOUT) == 0
+
+    proc = rig.start_saver("/s", env=dict(LOGGING, ROLLIMAR_PRESENTER="gdi"))
+    rig.saver_window(proc, START_TIMEOUT)
+    forced = working_set_after(proc, MEASURED_AT_S)
+    screen.key("a")
+    assert proc.wait(EXIT_TIMEOUT) == 0
+    assert auto <= forced * 1.15, f"{auto} KiB after the trial, {forced} KiB with GDI forced"
+
+
+def test_the_host_ends_with_the_saver(rig):
+    """A key while the trial measures Direct3D ends the saver and its host."""
+    screen = rig.use(24)
+    proc = rig.start_saver("/s", env=dict(LOGGING))
+    rig.saver_window(proc, START_TIMEOUT)
+    hosts = harness.wait_for(proc.host_pids, 30, interval=0.02, what="the trial's Direct3D host")
+    screen.key("a")
+    assert proc.wait(EXIT_TIMEOUT) == 0
+    harness.wait_for(lambda: not any(harness.pid_alive(pid) for pid in hosts), 5, what="the host to end")

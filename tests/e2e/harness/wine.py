@@ -17,6 +17,10 @@ from testkit import wait_for
 from .paths import ROOT
 from .processes import HarnessError, pid_alive, stop_pid
 
+# The first argument of the saver's Direct3D host, a process of the saver's
+# own program that the road trial starts.
+HOST_SWITCH = b"/direct3d-host"
+
 SECTION_KEY = r"HKCU\Software\tolm\ROLLIMAR Saver"
 FOLDER_KEY = r"HKCU\Software\tolm"
 # The section as setvalue.exe takes it (below HKEY_CURRENT_USER).
@@ -53,8 +57,9 @@ class WinProcess:
                                           stdin=subprocess.DEVNULL, start_new_session=True)
         session.processes.append(self)
 
-    def program_pids(self):
-        """The process ids of the program itself (not the launcher)."""
+    def program_pids(self, hosts=False):
+        """The process ids of the program itself (not the launcher, not the
+        Direct3D hosts it starts); with hosts=True, those of its hosts."""
         marker = f"ROLLIMAR_E2E_TAG={self.tag}".encode()
         name = self.exe.name.lower().encode()
         pids = []
@@ -66,12 +71,17 @@ class WinProcess:
                     if marker not in f.read().split(b"\0"):
                         continue
                 with open(f"/proc/{entry}/cmdline", "rb") as f:
-                    first = f.read().split(b"\0")[0].lower()
+                    words = f.read().split(b"\0")
             except OSError:
                 continue
-            if first.endswith(name) and pid_alive(int(entry)):
+            is_host = HOST_SWITCH in words
+            if words[0].lower().endswith(name) and is_host == hosts and pid_alive(int(entry)):
                 pids.append(int(entry))
         return pids
+
+    def host_pids(self):
+        """The process ids of the program's Direct3D hosts."""
+        return self.program_pids(hosts=True)
 
     @property
     def returncode(self):
@@ -98,7 +108,7 @@ class WinProcess:
         return wait_for(line, timeout, what=f"output of {self.exe.name}")
 
     def kill(self):
-        for pid in self.program_pids():
+        for pid in self.program_pids() + self.host_pids():
             stop_pid(pid, grace=0.5)
         if self.alive():
             stop_pid(self.popen.pid, grace=0.5)
