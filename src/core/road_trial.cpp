@@ -171,6 +171,15 @@ void RoadTrial::Decide(Road path) {
   outcome_ = TrialOutcome::Measured;
 }
 
+bool RoadTrial::DelegatedShareMeasured(uint32_t frames, uint64_t cost) {
+  if (phase_ != Phase::DelegatedWarmUp || phaseFrames_ != 0 || frames == 0) return false;
+  const Measure share{frames, cost};
+  if (share.LeastPerFrame(plan_.costResolution) <= own_.MostPerFrame(plan_.costResolution)) return false;
+  delegated_ = share;
+  Decide(Road::Own);
+  return true;
+}
+
 void RoadTrial::DelegatedFailed() {
   path_ = Road::Own;
   phase_ = Phase::Done;

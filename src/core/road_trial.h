@@ -82,6 +82,14 @@ class RoadTrial {
   // One frame was presented on Next(); `cost` is the process's cost so far
   // (cumulative: CPU time, with the X server's share on X11).
   void FrameShown(uint64_t cost);
+  // The delegated road's own share of a frame, measured unseen while the own
+  // road shows the frames, just after the trial turned to it: `frames`
+  // drawn for `cost`, on a clock of the plan's resolution. Where that share
+  // alone, at its least, costs more per frame than the own road's whole
+  // frame at its most, the delegated road has lost (its frames cost that
+  // share and the rendering besides) and the own road is kept without a
+  // frame shown on the other. True when the trial ended so.
+  bool DelegatedShareMeasured(uint32_t frames, uint64_t cost);
   // The delegated road failed: the own road from the next frame on.
   void DelegatedFailed();
 

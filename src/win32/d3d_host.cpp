@@ -22,7 +22,7 @@ constexpr uint32_t kMostShows = 64;
 // takes the host for lost; a frame takes milliseconds.
 constexpr DWORD kAnswerTimeoutMs = 10'000;
 
-enum Request : uint32_t { kNoRequest, kShowFrame, kHideSurface };
+enum Request : uint32_t { kNoRequest, kShowFrame, kDrawUnseen, kHideSurface };
 enum Answer : uint32_t { kNoAnswer, kReady, kSetUpFailed, kShown, kShowFailed, kHidden };
 
 }  // namespace
@@ -182,7 +182,7 @@ bool D3DHost::Answered() {
 // window calls) are handled while waiting, so no one waits on the saver in
 // turn. False when the host ended or did not answer.
 bool D3DHost::Ask(uint32_t request) {
-  if (failed_) return false;
+  if (failed_ || !AwaitDrawn()) return false;
   shared_->request = request;
   shared_->answer = kNoAnswer;
   ::SetEvent(toHost_.get());
@@ -208,7 +208,9 @@ bool D3DHost::Ask(uint32_t request) {
   return false;
 }
 
-bool D3DHost::Show(const FrameView& frame, std::span<const MonitorShow> shows) {
+// The frame and what every monitor shows into the mapping; false, and
+// Failed(), where the host cannot take them.
+bool D3DHost::Hand(const FrameView& frame, std::span<const MonitorShow> shows) {
   if (failed_) return false;
   if (shows.size() > kMostShows) {
     Lose("more monitors than the Direct3D host shows");
@@ -225,13 +227,56 @@ bool D3DHost::Show(const FrameView& frame, std::span<const MonitorShow> shows) {
     std::memcpy(shared_->Pixels() + row * shared_->Stride(), frame.pixels + row * frame.stride,
                 static_cast<std::size_t>(shared_->Stride()));
   }
-  if (!Ask(kShowFrame)) return false;
+  return true;
+}
+
+bool D3DHost::Show(const FrameView& frame, std::span<const MonitorShow> shows) {
+  if (!Hand(frame, shows) || !Ask(kShowFrame)) return false;
   if (shared_->answer == kShown) return true;
   Lose(TextOf(shared_->failure, sizeof shared_->failure));
   return false;
 }
 
+bool D3DHost::DrawUnseen(const FrameView& frame, std::span<const MonitorShow> shows) {
+  if (drawing_ || !Hand(frame, shows)) return false;
+  shared_->request = kDrawUnseen;
+  shared_->answer = kNoAnswer;
+  drawing_ = true;
+  ::SetEvent(toHost_.get());
+  return true;
+}
+
+bool D3DHost::Drawn() {
+  if (!drawing_) return true;
+  if (::WaitForSingleObject(toSaver_.get(), 0) == WAIT_OBJECT_0) {
+    drawing_ = false;
+    cpuTime_ = std::max(cpuTime_, shared_->cpuTime);
+    if (shared_->answer != kShown) Lose(TextOf(shared_->failure, sizeof shared_->failure));
+    return true;
+  }
+  if (::WaitForSingleObject(process_.get(), 0) == WAIT_OBJECT_0) {
+    drawing_ = false;
+    Lose("the Direct3D host ended");
+    return true;
+  }
+  return false;
+}
+
 void D3DHost::Hide() { Ask(kHideSurface); }
+
+// An unseen frame still being drawn is waited for (it may be the last of
+// the look); false when the host failed meanwhile.
+bool D3DHost::AwaitDrawn() {
+  const DWORD start = ::GetTickCount();
+  while (!Drawn()) {
+    if (::GetTickCount() - start >= kAnswerTimeoutMs) {
+      Lose("the Direct3D host did not answer");
+      return false;
+    }
+    ::Sleep(1);
+  }
+  return !failed_;
+}
 
 uint64_t D3DHost::CpuTime() const noexcept { return cpuTime_; }
 
@@ -269,8 +314,9 @@ void Answer(D3DHostChannel& channel, HANDLE toSaver, uint32_t answer, const std:
   ::SetEvent(toSaver);
 }
 
-void ShowFrame(D3DHostChannel& channel, HANDLE toSaver, HWND surface, D3DPresenter& presenter) {
-  if (!::IsWindowVisible(surface)) ::ShowWindow(surface, SW_SHOWNA);
+// A frame shown, or drawn and presented on the hidden surface.
+void ShowFrame(D3DHostChannel& channel, HANDLE toSaver, HWND surface, D3DPresenter& presenter, bool seen) {
+  if (seen && !::IsWindowVisible(surface)) ::ShowWindow(surface, SW_SHOWNA);
   const FrameView frame{channel.Pixels(), channel.Stride(), channel.frameWidth, channel.frameHeight,
                         PixelFormat::pf16bit};
   const std::span<const MonitorShow> shows(channel.shows, std::min(channel.showCount, kMostShows));
@@ -300,8 +346,8 @@ void Serve(D3DHostChannel& channel, HANDLE toHost, HANDLE toSaver, HANDLE saver,
   for (;;) {
     const DWORD result = ::MsgWaitForMultipleObjectsEx(2, waits, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     if (result == WAIT_OBJECT_0) {
-      if (channel.request == kShowFrame) {
-        ShowFrame(channel, toSaver, surface, presenter);
+      if (channel.request == kShowFrame || channel.request == kDrawUnseen) {
+        ShowFrame(channel, toSaver, surface, presenter, channel.request == kShowFrame);
       } else {
         HideSurface(surface);
         Answer(channel, toSaver, kHidden);

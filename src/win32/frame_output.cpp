@@ -169,8 +169,12 @@ FrameOutput::~FrameOutput() = default;
 void FrameOutput::ShowFrame(Bitmap& frame, const SaverRun& run) {
   retiredPresenter_.reset();
   retiredSurface_.reset();
-  if (host_ && !hostReady_ && host_->Answered()) TakeHostAnswer();
+  if (host_ && !hostReady_ && !unseen_ && host_->Answered()) TakeHostAnswer();
   Present(frame, run);
+  if (unseen_) {
+    LookUnseen(frame, run);
+    return;
+  }
   if (trial_->Outcome() != TrialOutcome::Running || (host_ && !hostReady_)) return;
   const Road shownOn = trial_->Next();
   trial_->FrameShown(TrialCost());
@@ -196,7 +200,7 @@ void FrameOutput::TakeHostAnswer() {
   if (host_->Failed()) Log("Direct3D 11 failed: " + host_->Failure());
   const bool software = !host_->Failed() && host_->SoftwareAdapter();
   if (!host_->Failed() && !software) {
-    hostReady_ = true;
+    unseen_.emplace();
     Log("Direct3D 11 measured in process " + std::to_string(host_->ProcessId()) + " (" + host_->Description() + ")");
     return;
   }
@@ -206,6 +210,36 @@ void FrameOutput::TakeHostAnswer() {
   if (software) KeepVerdict();
   host_.reset();
   Log("frames by GDI");
+}
+
+// The host draws GDI's frames unseen, one at a time beside them, first
+// warming up, then measured: a Direct3D whose own share of a frame costs
+// more than a whole frame of GDI has lost without a frame shown on it (on a
+// software renderer its frames take longer than the frame period, and the
+// screen would wait for each). Otherwise Direct3D shows its frames from the
+// next one on and is measured as they are.
+void FrameOutput::LookUnseen(Bitmap& frame, const SaverRun& run) {
+  if (!host_->Drawn()) return;
+  if (host_->Failed()) {
+    Log("Direct3D 11 failed: " + host_->Failure());
+    trial_->DelegatedFailed();
+    unseen_.reset();
+    DropDirect3D();
+    Log("frames by GDI");
+    return;
+  }
+  if (unseen_->offered == kUnseenWarmUp) unseen_->startCost = host_->CpuTime();
+  if (unseen_->offered == kUnseenWarmUp + kUnseenMeasured) {
+    const bool lost = trial_->DelegatedShareMeasured(kUnseenMeasured, host_->CpuTime() - unseen_->startCost);
+    unseen_.reset();
+    if (lost) {
+      EndTrial(frame, run, Road::Own);
+    } else {
+      hostReady_ = true;
+    }
+    return;
+  }
+  if (host_->DrawUnseen(frame.View(), run.MonitorShows())) ++unseen_->offered;
 }
 
 // The trial's last frame: the verdict, and GDI from the next frame on if it
@@ -291,6 +325,7 @@ void FrameOutput::DropDirect3D() {
   if (host_) host_->Hide();
   host_.reset();
   hostReady_ = false;
+  unseen_.reset();
   gdi_.Invalidate();
   ::InvalidateRect(window_, nullptr, FALSE);
 }

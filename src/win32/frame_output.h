@@ -50,6 +50,7 @@ class FrameOutput {
   void MakeDirect3D(const SaverRun& run);
   void StartHost(const SaverRun& run);
   void TakeHostAnswer();
+  void LookUnseen(Bitmap& frame, const SaverRun& run);
   uint64_t TrialCost();
   void EndTrial(Bitmap& frame, const SaverRun& run, Road shownOn);
   void StepBackToGdi(Bitmap& frame, const SaverRun& run);
@@ -71,6 +72,15 @@ class FrameOutput {
   // its device.
   std::unique_ptr<D3DHost> host_;
   bool hostReady_ = false;
+  // The host's unseen frames before it shows any: how many were handed to
+  // it, and its CPU time when the measured ones began.
+  struct UnseenLook {
+    uint32_t offered = 0;
+    uint64_t startCost = 0;
+  };
+  static constexpr uint32_t kUnseenWarmUp = 2;
+  static constexpr uint32_t kUnseenMeasured = 3;
+  std::optional<UnseenLook> unseen_;
   // Direct3D after a hand-over, released with the next frame.
   UniqueWindow retiredSurface_;
   std::unique_ptr<D3DPresenter> retiredPresenter_;

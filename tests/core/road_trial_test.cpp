@@ -214,6 +214,45 @@ TEST(RoadTrial, DecidesALargeDifferenceOnAFewTicksAndMeasuresACloseOneToTheEnd) 
   }
 }
 
+TEST(RoadTrial, ADelegatedShareDearerThanAWholeOwnFrameEndsTheTrialUnseen) {
+  // 15.625 ms ticks; the own road's 40 measured frames cost 1 ms each.
+  constexpr uint64_t kTick = 156'250;
+  constexpr uint64_t kMs = 10'000;
+  const TrialPlan plan{5, 40, 400, kTick};
+  const struct {
+    const char* what;
+    uint32_t frames;
+    uint64_t cost;  // as read, in whole ticks
+    bool ended;
+  } cases[] = {
+      {"a software renderer: 3 frames on 6 ticks", 3, 6 * kTick, true},
+      // The own road's frames may cost up to 1.17 ms at most (2 ticks and
+      // one more over 40 frames); a share of 40 frames on 3 ticks, at its
+      // least 0.78 ms, may be cheaper: the delegated road is shown and
+      // measured.
+      {"close to a whole own frame", 40, 3 * kTick, false},
+      {"a graphics card: nothing on the clock", 3, 0, false},
+      {"no frames", 0, 6 * kTick, false},
+  };
+  for (const auto& c : cases) {
+    RoadTrial trial(RoadChoice::Auto, TrialConditions{true, false, false}, plan);
+    uint64_t total = 0;
+    while (trial.Next() == Road::Own) {
+      total += kMs;
+      trial.FrameShown(total / kTick * kTick);
+    }
+    EXPECT_EQ(trial.DelegatedShareMeasured(c.frames, c.cost), c.ended) << c.what;
+    EXPECT_EQ(trial.Outcome(), c.ended ? TrialOutcome::Measured : TrialOutcome::Running) << c.what;
+    EXPECT_EQ(trial.Next(), c.ended ? Road::Own : Road::Delegated) << c.what;
+    // Only just after the turn: once the delegated road shows frames, it is
+    // measured as they are.
+    if (!c.ended) {
+      trial.FrameShown(total);
+      EXPECT_FALSE(trial.DelegatedShareMeasured(3, 60 * kTick)) << c.what;
+    }
+  }
+}
+
 TEST(RoadTrial, FailureReturnsToTheOwnPathForGood) {
   const TrialPlan plan{10, 40, 400, 0};
   for (const int failAt : {55, 70, 150}) {

@@ -62,6 +62,13 @@ class D3DHost {
   // Shows the frame as D3DPresenter::Show does, the pop-up shown with the
   // first frame; false, and Failed(), when the host failed or ended.
   bool Show(const FrameView& frame, std::span<const MonitorShow> shows);
+  // Has the host draw and present the frame on its hidden pop-up, without
+  // waiting for it: the road's cost with nothing on the screen waiting for
+  // it. False when the host is still drawing the last one, failed or ended.
+  bool DrawUnseen(const FrameView& frame, std::span<const MonitorShow> shows);
+  // Whether the last unseen frame is done (or the host failed, or ended);
+  // asks without waiting.
+  bool Drawn();
   // Hides the pop-up; the device stays.
   void Hide();
   // The host's CPU time at its last answer, in 100 ns (it reads its own
@@ -71,6 +78,8 @@ class D3DHost {
 
  private:
   D3DHost() = default;
+  bool Hand(const FrameView& frame, std::span<const MonitorShow> shows);
+  bool AwaitDrawn();
   bool Ask(uint32_t request);
   void Lose(const std::string& why);
 
@@ -82,6 +91,7 @@ class D3DHost {
   UniqueHandle process_;
   DWORD processId_ = 0;
   bool answered_ = false;
+  bool drawing_ = false;
   bool failed_ = false;
   bool software_ = false;
   std::string failure_;
