@@ -173,10 +173,10 @@ def frame_gaps_until(proc, screen, text, timeout):
         return counter.intervals()
 
 
-# No wait between screen updates while the trial measures: its device is
-# made beside the frames and its surface goes without waiting for a window
-# manager (a fault that waits leaves a gap of two seconds). Generous for a
-# loaded machine: the software renderer's first frames take 40 to 80 ms.
+# No wait between screen updates while the trial measures: its Direct3D is
+# made and measured in a host process beside GDI's frames, and its surface
+# goes without waiting for a window manager (a fault that waits leaves a
+# gap of two seconds). Generous for a loaded machine.
 LONGEST_GAP_MS = 1000
 
 
