@@ -108,8 +108,11 @@ class FrameEnlarger {
   std::vector<uint32_t> palette_;
   std::vector<int32_t> columns_;
   std::vector<int32_t> rows_;
-  // One frame row in XRGB, with slack after it for whole-vector loads.
+  // One frame row in XRGB, with slack after it for whole-vector loads; the
+  // AVX2 path converts the next frame row into nextRow_ while it stores this
+  // one, and the two take turns.
   std::vector<uint32_t> sourceRow_;
+  std::vector<uint32_t> nextRow_;
   // The column map in blocks of eight screen columns: the first frame column
   // of each block, and the eight columns' offsets from it (one byte each;
   // enlarging moves on by at most one frame column per screen column).
