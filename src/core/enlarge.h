@@ -44,11 +44,12 @@ enum class ScreenStores {
   // before it is written.
   kPlain,
   // Where the screen rows lie back to back (as in the saver's buffers): the
-  // first screen row that shows a frame row stored as kPlain does, the
-  // others by one string move that repeats it; elsewhere the enlarged row
-  // made once and copied to each screen row by a string move. CPUs with fast
-  // strings write the whole lines of a long move without reading them
-  // first, and keep them in the cache for the copy that follows.
+  // first screen row that shows a frame row stored as kPlain does (the AVX2
+  // path fetching the lines of the next such row meanwhile), the others by
+  // one string move that repeats it; elsewhere the enlarged row made once
+  // and copied to each screen row by a string move. CPUs with fast strings
+  // write the whole lines of a long move without reading them first, and
+  // keep them in the cache for the copy that follows.
   kString,
   // Each enlarged row made once, then stored to the screen rows past the
   // cache (non-temporal stores, a fence at the end): no line read, but every

@@ -52,11 +52,11 @@ ROLLIMAR_AVX2_FN inline void Xrgb8888From565x16(__m256i pixels, __m256i& low, __
 }
 
 // A frame row on its way into XRGB, 5-6-5 pixels or (kIndices) palette
-// indices, sixteen pixels a step. The stores of a screen row take steps of
-// the next frame row's conversion between their pieces: converted whole
-// between two screen rows, the row waits behind the stores that fill the
-// CPU's queue instead of running beside them. It is kept to a few pointers
-// and a count, which stay in registers through the stores.
+// indices, sixteen pixels a step. The plain stores of one frame row take
+// steps of the next one's conversion between their pieces: converted whole
+// between two runs of screen rows, a frame row waits behind the stores that
+// fill the CPU's store queue instead of running beside them. Only pointers
+// and counts, so that it stays in registers through the stores.
 template <bool kIndices>
 class RowConversion {
  public:
@@ -89,17 +89,17 @@ class RowConversion {
     int32_t x = 0;
     if constexpr (kIndices) {
       for (; x < rest_; ++x) out_[x] = palette_[in_[x]];
-      return;
-    }
-    if (rest_ >= kLanes) {
-      const __m128i words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in_));
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out_), Xrgb8888From565x8(_mm256_cvtepu16_epi32(words)));
-      x = kLanes;
-    }
-    for (; x < rest_; ++x) {
-      uint16_t pixel;
-      std::memcpy(&pixel, in_ + 2 * x, sizeof pixel);
-      out_[x] = Xrgb8888From565(pixel);
+    } else {
+      if (rest_ >= kLanes) {
+        const __m128i words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in_));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out_), Xrgb8888From565x8(_mm256_cvtepu16_epi32(words)));
+        x = kLanes;
+      }
+      for (; x < rest_; ++x) {
+        uint16_t pixel;
+        std::memcpy(&pixel, in_ + 2 * x, sizeof pixel);
+        out_[x] = Xrgb8888From565(pixel);
+      }
     }
   }
 
