@@ -44,6 +44,7 @@ FrameEnlarger::FrameEnlarger(int32_t frameWidth, int32_t frameHeight, int32_t sc
       columns_(EnlargeMap(frameWidth, screenWidth)),
       rows_(EnlargeMap(frameHeight, screenHeight)),
       sourceRow_(static_cast<std::size_t>(frameWidth) + kBlock - 1),
+      nextRow_(sourceRow_.size()),
       wideRow_(static_cast<std::size_t>(screenWidth) + kWideSlack),
       stores_(ChooseScreenStores(
           static_cast<std::size_t>(screenWidth) * static_cast<std::size_t>(screenHeight) * sizeof(uint32_t),

@@ -44,11 +44,12 @@ enum class ScreenStores {
   // before it is written.
   kPlain,
   // Where the screen rows lie back to back (as in the saver's buffers): the
-  // first screen row that shows a frame row stored as kPlain does, the
-  // others by one string move that repeats it; elsewhere the enlarged row
-  // made once and copied to each screen row by a string move. CPUs with fast
-  // strings write the whole lines of a long move without reading them
-  // first, and keep them in the cache for the copy that follows.
+  // first screen row that shows a frame row stored as kPlain does (the AVX2
+  // path fetching the lines of the next such row meanwhile), the others by
+  // one string move that repeats it; elsewhere the enlarged row made once
+  // and copied to each screen row by a string move. CPUs with fast strings
+  // write the whole lines of a long move without reading them first, and
+  // keep them in the cache for the copy that follows.
   kString,
   // Each enlarged row made once, then stored to the screen rows past the
   // cache (non-temporal stores, a fence at the end): no line read, but every
@@ -108,8 +109,11 @@ class FrameEnlarger {
   std::vector<uint32_t> palette_;
   std::vector<int32_t> columns_;
   std::vector<int32_t> rows_;
-  // One frame row in XRGB, with slack after it for whole-vector loads.
+  // One frame row in XRGB, with slack after it for whole-vector loads; the
+  // AVX2 path converts the next frame row into nextRow_ while it stores this
+  // one, and the two take turns.
   std::vector<uint32_t> sourceRow_;
+  std::vector<uint32_t> nextRow_;
   // The column map in blocks of eight screen columns: the first frame column
   // of each block, and the eight columns' offsets from it (one byte each;
   // enlarging moves on by at most one frame column per screen column).

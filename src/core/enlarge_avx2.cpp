@@ -6,6 +6,7 @@
 
 #include <cassert>
 #include <cstring>
+#include <utility>
 
 #include "enlarge.h"
 #include "enlarge_rows.h"
@@ -50,25 +51,67 @@ ROLLIMAR_AVX2_FN inline void Xrgb8888From565x16(__m256i pixels, __m256i& low, __
   high = _mm256_unpackhi_epi16(greenBlue, red);
 }
 
-ROLLIMAR_AVX2_FN void ConvertRow(const uint8_t* in, int32_t width, uint32_t* out) {
-  int32_t x = 0;
-  for (; x + 2 * kLanes <= width; x += 2 * kLanes) {
-    const __m256i words = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 2 * x));
-    __m256i low, high;
-    Xrgb8888From565x16(_mm256_permute4x64_epi64(words, 0xD8), low, high);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), low);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x + kLanes), high);
+// A frame row on its way into XRGB, 5-6-5 pixels or (kIndices) palette
+// indices, sixteen pixels a step. The plain stores of one frame row take
+// steps of the next one's conversion between their pieces: converted whole
+// between two runs of screen rows, a frame row waits behind the stores that
+// fill the CPU's store queue instead of running beside them. Only pointers
+// and counts, so that it stays in registers through the stores.
+template <bool kIndices>
+class RowConversion {
+ public:
+  static constexpr int32_t kStep = 2 * kLanes;
+
+  RowConversion() = default;  // nothing to convert
+  RowConversion(const uint8_t* in, int32_t width, const uint32_t* palette, uint32_t* out)
+      : in_(in), out_(out), palette_(palette), steps_(width / kStep), rest_(width % kStep) {}
+
+  // The next sixteen pixels, where that many are left.
+  ROLLIMAR_AVX2_FN void Step() {
+    if (steps_ == 0) return;
+    if constexpr (kIndices) {
+      for (int32_t k = 0; k < kStep; ++k) out_[k] = palette_[in_[k]];
+    } else {
+      __m256i low, high;
+      Xrgb8888From565x16(_mm256_permute4x64_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in_)), 0xD8), low,
+                         high);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out_), low);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out_ + kLanes), high);
+    }
+    in_ += kStep * kInBytes;
+    out_ += kStep;
+    --steps_;
   }
-  for (; x + kLanes <= width; x += kLanes) {
-    const __m128i words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * x));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), Xrgb8888From565x8(_mm256_cvtepu16_epi32(words)));
+
+  // Every pixel not converted yet.
+  ROLLIMAR_AVX2_FN void Finish() {
+    while (steps_ > 0) Step();
+    int32_t x = 0;
+    if constexpr (kIndices) {
+      for (; x < rest_; ++x) out_[x] = palette_[in_[x]];
+    } else {
+      if (rest_ >= kLanes) {
+        const __m128i words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in_));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out_), Xrgb8888From565x8(_mm256_cvtepu16_epi32(words)));
+        x = kLanes;
+      }
+      for (; x < rest_; ++x) {
+        uint16_t pixel;
+        std::memcpy(&pixel, in_ + 2 * x, sizeof pixel);
+        out_[x] = Xrgb8888From565(pixel);
+      }
+    }
   }
-  for (; x < width; ++x) {
-    uint16_t pixel;
-    std::memcpy(&pixel, in + 2 * x, sizeof pixel);
-    out[x] = Xrgb8888From565(pixel);
-  }
-}
+
+ private:
+  static constexpr int32_t kInBytes = kIndices ? 1 : 2;
+
+  const uint8_t* in_ = nullptr;
+  uint32_t* out_ = nullptr;
+  const uint32_t* palette_ = nullptr;
+  int32_t steps_ = 0;  // whole steps left
+  int32_t rest_ = 0;   // pixels after them
+};
 
 // The eight screen pixels of a block: the eight frame pixels from its first
 // column on, rearranged by its column offsets.
@@ -97,9 +140,16 @@ ROLLIMAR_AVX2_FN inline void SpreadRow(const uint32_t* converted, const ColumnBl
 }
 
 // The enlarged row of `converted` stored to `rows` screen rows from `top` on,
-// `stride` bytes apart: a group of blocks at a time, held in registers.
-ROLLIMAR_AVX2_FN inline void StoreRowsPlain(const uint32_t* converted, const ColumnBlocks& blocks, uint8_t* top,
-                                            int32_t rows, std::ptrdiff_t stride) {
+// `stride` bytes apart: a group of blocks at a time, held in registers, with
+// a step of `next` after each group (taken and given back by value, so that
+// it stays in registers past the stores). Where `warm` is given (the screen row
+// stored after these, before a string move), the lines under each group's
+// place in it are fetched as the group is stored: plain stores to lines that
+// are not in the cache wait for them to be read.
+template <class Conversion>
+ROLLIMAR_AVX2_FN inline Conversion StoreRowsPlain(const uint32_t* converted, const ColumnBlocks& blocks, uint8_t* top,
+                                                  int32_t rows, std::ptrdiff_t stride, Conversion next,
+                                                  const uint8_t* warm) {
   std::size_t b = 0;
   for (; b + kGroup <= blocks.count; b += kGroup) {
     __m256i spread[kGroup];
@@ -112,6 +162,12 @@ ROLLIMAR_AVX2_FN inline void StoreRowsPlain(const uint32_t* converted, const Col
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + sizeof(__m256i) * k), spread[k]);
       }
     }
+    if (warm != nullptr) {
+      const char* const line = reinterpret_cast<const char*>(warm + sizeof(__m256i) * b);
+      _mm_prefetch(line, _MM_HINT_T0);
+      _mm_prefetch(line + 64, _MM_HINT_T0);
+    }
+    next.Step();
   }
   for (; b < blocks.count; ++b) {
     const __m256i spread = SpreadBlock(converted, blocks.firsts[b], blocks.offsets[b]);
@@ -123,6 +179,7 @@ ROLLIMAR_AVX2_FN inline void StoreRowsPlain(const uint32_t* converted, const Col
     uint8_t* out = top + sizeof pixel * x;
     for (int32_t r = 0; r < rows; ++r, out += stride) std::memcpy(out, &pixel, sizeof pixel);
   }
+  return next;
 }
 
 // Stores one enlarged row to a screen row past the cache: plain pixels up
@@ -139,6 +196,76 @@ ROLLIMAR_AVX2_FN inline void StreamRow(const uint32_t* wide, std::size_t width, 
   std::memcpy(out + 4 * x, wide + x, (width - x) * sizeof(uint32_t));
 }
 
+// What the enlarging of one frame over one screen works with.
+struct EnlargeJob {
+  const FrameView& frame;
+  const XrgbView& screen;
+  ScreenStores stores;
+  const int32_t* rows;  // the frame row of each screen row
+  ColumnBlocks blocks;
+  const uint32_t* palette;  // pf8bit frames
+  uint32_t* present;        // the frame row being stored, in XRGB
+  uint32_t* following;      // the next one
+  uint32_t* wide;           // one enlarged row, for whole-row copies
+};
+
+// The screen rows, a run of rows that show the same frame row at a time,
+// with the stores `job.stores` says.
+template <bool kIndices>
+ROLLIMAR_AVX2_FN void EnlargeRows(const EnlargeJob& job) {
+  // Copies, because the vector stores could alias the job.
+  const FrameView frame = job.frame;
+  const int32_t* const rows = job.rows;
+  const ColumnBlocks blocks = job.blocks;
+  uint8_t* const pixels = job.screen.pixels;
+  const int32_t height = job.screen.height;
+  const std::ptrdiff_t stride = job.screen.stride;
+  const uint32_t* const palette = job.palette;
+  uint32_t* const wide = job.wide;
+  const std::size_t rowBytes = blocks.width * sizeof(uint32_t);
+  const ScreenStores stores = job.stores;
+  uint32_t* present = job.present;
+  uint32_t* following = job.following;
+  const auto conversion = [&](int32_t frameRow, uint32_t* out) {
+    return RowConversion<kIndices>(frame.pixels + frameRow * frame.stride, frame.width, palette, out);
+  };
+
+  conversion(rows[0], present).Finish();
+  for (int32_t y = 0; y < height;) {
+    const int32_t shown = rows[y];
+    int32_t end = y + 1;
+    while (end < height && rows[end] == shown) ++end;
+    // The frame row of the screen rows after these, converted along the way.
+    RowConversion<kIndices> next = end < height ? conversion(rows[end], following) : RowConversion<kIndices>();
+
+    uint8_t* const top = pixels + y * stride;
+    const int32_t count = end - y;
+    if (stores == ScreenStores::kPlain) {
+      next = StoreRowsPlain(present, blocks, top, count, stride, next, nullptr);
+    } else if (stores == ScreenStores::kString && stride == static_cast<std::ptrdiff_t>(rowBytes)) {
+      // The first row with plain stores, fetching the lines of the next
+      // first row meanwhile; the others by one string move.
+      next = StoreRowsPlain(present, blocks, top, 1, stride, next, end < height ? top + count * stride : nullptr);
+      RepeatFirstRow(top, rowBytes, count);
+    } else {
+      // The whole enlarged row once, then copied to every screen row.
+      SpreadRow(present, blocks, wide);
+      uint8_t* out = top;
+      for (int32_t r = 0; r < count; ++r, out += stride) {
+        if (stores == ScreenStores::kString) {
+          MoveForward(out, reinterpret_cast<const uint8_t*>(wide), rowBytes);
+        } else {
+          StreamRow(wide, blocks.width, out);
+        }
+      }
+    }
+    next.Finish();
+    std::swap(present, following);
+    y = end;
+  }
+  if (stores == ScreenStores::kStreaming) _mm_sfence();
+}
+
 }  // namespace
 
 ROLLIMAR_AVX2_FN void FrameEnlarger::EnlargeAvx2(const FrameView& frame, const XrgbView& screen) {
@@ -149,50 +276,22 @@ ROLLIMAR_AVX2_FN void FrameEnlarger::EnlargeAvx2(const FrameView& frame, const X
   assert(static_cast<std::size_t>(frame.width) + kLanes - 1 == sourceRow_.size() &&
          static_cast<std::size_t>(screen.width) == columns_.size() &&
          static_cast<std::size_t>(screen.height) == rows_.size());
-  // Locals, because the vector stores below could alias any member.
-  const int32_t* const rows = rows_.data();
-  const ColumnBlocks blocks{columns_.data(), blockFirst_.data(), blockOffsets_.data(), blockFirst_.size(),
-                            columns_.size()};
-  uint32_t* const converted = sourceRow_.data();
-  uint32_t* const wide = WideRow();
-  const int32_t height = screen.height;
-  const std::ptrdiff_t stride = screen.stride;
-  const std::size_t rowBytes = blocks.width * sizeof(uint32_t);
-
-  for (int32_t y = 0; y < height;) {
-    const int32_t shown = rows[y];
-    int32_t end = y + 1;
-    while (end < height && rows[end] == shown) ++end;
-    const uint8_t* const in = frame.pixels + shown * frame.stride;
-    if (frame.format == PixelFormat::pf8bit) {
-      ConvertIndexRow(in, frame.width, converted);
-    } else {
-      ConvertRow(in, frame.width, converted);
-    }
-
-    uint8_t* const top = screen.pixels + y * stride;
-    const int32_t count = end - y;
-    if (stores == ScreenStores::kPlain) {
-      StoreRowsPlain(converted, blocks, top, count, stride);
-    } else if (stores == ScreenStores::kString && stride == static_cast<std::ptrdiff_t>(rowBytes)) {
-      // The first row with plain stores, the others by one string move.
-      StoreRowsPlain(converted, blocks, top, 1, stride);
-      RepeatFirstRow(top, rowBytes, count);
-    } else {
-      // The whole enlarged row once, then copied to every screen row.
-      SpreadRow(converted, blocks, wide);
-      uint8_t* out = top;
-      for (int32_t r = 0; r < count; ++r, out += stride) {
-        if (stores == ScreenStores::kString) {
-          MoveForward(out, reinterpret_cast<const uint8_t*>(wide), rowBytes);
-        } else {
-          StreamRow(wide, blocks.width, out);
-        }
-      }
-    }
-    y = end;
+  assert(frame.format != PixelFormat::pf8bit || palette_.size() == 256);
+  // Locals, because the vector stores could alias any member.
+  const EnlargeJob job{frame,
+                       screen,
+                       stores,
+                       rows_.data(),
+                       {columns_.data(), blockFirst_.data(), blockOffsets_.data(), blockFirst_.size(), columns_.size()},
+                       palette_.data(),
+                       sourceRow_.data(),
+                       nextRow_.data(),
+                       WideRow()};
+  if (frame.format == PixelFormat::pf8bit) {
+    EnlargeRows<true>(job);
+  } else {
+    EnlargeRows<false>(job);
   }
-  if (stores == ScreenStores::kStreaming) _mm_sfence();
 }
 
 }  // namespace rollimar

@@ -287,25 +287,28 @@ TEST(EnlargePaths, SameScreenForRandomSizePairs) {
   for (const EnlargeSizes& size : RandomEnlargeSizes(random, 300)) ExpectSameScreens(size, random);
 }
 
-// Frames of palette indices, every colour of the palette its own.
+// Frames of palette indices, every colour of the palette its own, on padded
+// screens and on screens whose rows lie back to back.
 TEST(EnlargePaths, SameScreenForPaletteFrames) {
   SKIP_WITHOUT_AVX2();
   std::mt19937 random(23);
   std::vector<uint32_t> palette(256);
   for (uint32_t& colour : palette) colour = static_cast<uint32_t>(random()) & 0xFFFFFFu;
   for (const EnlargeSizes& size : FastPathEnlargeSizes()) {
-    SCOPED_TRACE(::testing::Message() << size.frameWidth << "x" << size.frameHeight << " over " << size.screenWidth
-                                      << "x" << size.screenHeight);
-    FrameEnlarger enlarger(size.frameWidth, size.frameHeight, size.screenWidth, size.screenHeight, palette);
-    PixelBuffer portable = EnlargeScreen(size.screenWidth, size.screenHeight, size.screenOffset, random);
-    PixelBuffer fast = portable;
-    PixelBuffer frame = EnlargeFrame(size.frameWidth, size.frameHeight, random);
-    FrameView indices = frame.Frame();
-    indices.format = PixelFormat::pf8bit;
-    enlarger.EnlargePortable(indices, portable.Xrgb(), ScreenStores::kPlain);
-    for (const ScreenStores stores : kEveryScreenStores) {
-      enlarger.EnlargeAvx2(indices, fast.Xrgb(), stores);
-      ASSERT_TRUE(portable == fast) << "stores " << static_cast<int>(stores);
+    for (const bool padded : kPaddedAndBackToBack) {
+      SCOPED_TRACE(::testing::Message() << size.frameWidth << "x" << size.frameHeight << " over " << size.screenWidth
+                                        << "x" << size.screenHeight << (padded ? " padded" : " back to back"));
+      FrameEnlarger enlarger(size.frameWidth, size.frameHeight, size.screenWidth, size.screenHeight, palette);
+      PixelBuffer portable = EnlargeScreen(size.screenWidth, size.screenHeight, size.screenOffset, random, padded);
+      PixelBuffer fast = portable;
+      PixelBuffer frame = EnlargeFrame(size.frameWidth, size.frameHeight, random);
+      FrameView indices = frame.Frame();
+      indices.format = PixelFormat::pf8bit;
+      enlarger.EnlargePortable(indices, portable.Xrgb(), ScreenStores::kPlain);
+      for (const ScreenStores stores : kEveryScreenStores) {
+        enlarger.EnlargeAvx2(indices, fast.Xrgb(), stores);
+        ASSERT_TRUE(portable == fast) << "stores " << static_cast<int>(stores);
+      }
     }
   }
 }
