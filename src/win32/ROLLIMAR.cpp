@@ -145,15 +145,7 @@ int RunProgram() {
 }
 
 std::string ModuleName() {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD length = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (length < path.size()) {
-      path.resize(length);
-      break;
-    }
-    path.resize(path.size() * 2);
-  }
+  const std::wstring path = ProgramPath();
   const std::size_t slash = path.find_last_of(L"\\/");
   return ToUtf8(slash == std::wstring::npos ? path : path.substr(slash + 1));
 }

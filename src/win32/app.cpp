@@ -145,4 +145,17 @@ int Application::ShowMessageBox(std::string_view text, std::string_view caption,
   return ::MessageBoxW(window_.get(), wideText.c_str(), wideCaption.c_str(), flags);
 }
 
+std::wstring ProgramPath() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    // A length that fills the buffer may be cut short: the buffer grows.
+    if (length < path.size()) {
+      path.resize(length);
+      return path;
+    }
+    path.resize(path.size() * 2);
+  }
+}
+
 }  // namespace rollimar

@@ -8,8 +8,10 @@
 #include <cstring>
 #include <string_view>
 
+#include "app.h"
 #include "d3d_presenter.h"
 #include "d3d_surface.h"
+#include "trial_measures.h"
 #include "unicode.h"
 
 namespace rollimar {
@@ -64,29 +66,7 @@ void CopyText(char (&to)[N], std::string_view text) {
 
 std::string TextOf(const char* text, std::size_t size) { return std::string(text, strnlen(text, size)); }
 
-std::wstring ModulePath() {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD length = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (length == 0) return {};
-    if (length < path.size()) {
-      path.resize(length);
-      return path;
-    }
-    path.resize(path.size() * 2);
-  }
-}
-
 std::wstring HandleNumber(HANDLE handle) { return std::to_wstring(reinterpret_cast<uintptr_t>(handle)); }
-
-uint64_t CpuTimeOf(HANDLE process) {
-  FILETIME creation, exit, kernel, user;
-  if (!::GetProcessTimes(process, &creation, &exit, &kernel, &user)) return 0;
-  const auto ticks = [](const FILETIME& time) {
-    return (static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
-  };
-  return ticks(kernel) + ticks(user);
-}
 
 // A job that ends its processes when its last handle goes, the saver's with
 // the saver. Where the system refuses (an old system whose saver runs in a
@@ -127,7 +107,7 @@ std::unique_ptr<D3DHost> D3DHost::Start(const D3DHostSetup& setup, std::string& 
   channel->frameWidth = setup.frameWidth;
   channel->frameHeight = setup.frameHeight;
 
-  const std::wstring path = ModulePath();
+  const std::wstring path = ProgramPath();
   std::wstring command = L"\"" + path + L"\" " + ToWide(kD3DHostSwitch) + L" " + HandleNumber(host->mapping_.get()) +
                          L" " + HandleNumber(host->toHost_.get()) + L" " + HandleNumber(host->toSaver_.get()) + L" " +
                          HandleNumber(saverProcess.get());
@@ -308,7 +288,7 @@ D3DHostChannel* OpenChannel(HANDLE mapping) {
 }
 
 void Answer(D3DHostChannel& channel, HANDLE toSaver, uint32_t answer, const std::string& failure = {}) {
-  channel.cpuTime = CpuTimeOf(::GetCurrentProcess());
+  channel.cpuTime = ProcessCpuTime();
   channel.answer = answer;
   CopyText(channel.failure, failure);
   ::SetEvent(toSaver);

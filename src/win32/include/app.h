@@ -73,4 +73,7 @@ class Application {
   std::deque<std::string> reportedErrors_;
 };
 
+// The full path of the program this process runs, as the system has it.
+std::wstring ProgramPath();
+
 }  // namespace rollimar
