@@ -137,61 +137,72 @@ DWORD D3DHost::ProcessId() const noexcept { return processId_; }
 
 void D3DHost::Lose(const std::string& why) {
   failed_ = true;
-  answered_ = true;
+  awaiting_ = false;
   if (failure_.empty()) failure_ = why;
 }
 
-bool D3DHost::Answered() {
-  if (answered_) return true;
-  if (::WaitForSingleObject(toSaver_.get(), 0) == WAIT_OBJECT_0) {
-    answered_ = true;
-    cpuTime_ = shared_->cpuTime;
-    if (shared_->answer == kReady) {
-      software_ = shared_->software != 0;
-      description_ = TextOf(shared_->description, sizeof shared_->description);
-    } else {
-      Lose(TextOf(shared_->failure, sizeof shared_->failure));
-    }
-  } else if (::WaitForSingleObject(process_.get(), 0) == WAIT_OBJECT_0) {
-    Lose("the Direct3D host ended before its device was made");
-  }
-  return answered_;
-}
-
-// The request, then the host's answer; sent messages (another thread's
-// window calls) are handled while waiting, so no one waits on the saver in
-// turn. False when the host ended or did not answer.
-bool D3DHost::Ask(uint32_t request) {
-  if (failed_ || !AwaitDrawn()) return false;
+void D3DHost::Post(uint32_t request) {
   shared_->request = request;
   shared_->answer = kNoAnswer;
+  awaiting_ = true;
   ::SetEvent(toHost_.get());
-  const HANDLE waits[] = {toSaver_.get(), process_.get()};
-  const DWORD start = ::GetTickCount();
-  for (;;) {
-    const DWORD waited = ::GetTickCount() - start;
-    if (waited >= kAnswerTimeoutMs) break;
-    const DWORD result = ::MsgWaitForMultipleObjectsEx(2, waits, kAnswerTimeoutMs - waited, QS_SENDMESSAGE, 0);
-    if (result == WAIT_OBJECT_0) {
-      cpuTime_ = std::max(cpuTime_, shared_->cpuTime);
-      return true;
-    }
-    if (result == WAIT_OBJECT_0 + 1) {
-      Lose("the Direct3D host ended");
-      return false;
-    }
-    if (result != WAIT_OBJECT_0 + 2) break;
-    MSG message;
-    ::PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-  }
-  Lose("the Direct3D host did not answer");
-  return false;
 }
 
-// The frame and what every monitor shows into the mapping; false, and
-// Failed(), where the host cannot take them.
+// The answer awaited, waiting up to `waitMs` for it; sent messages (another
+// thread's window calls) are handled while waiting, so no one waits on the
+// saver in turn. True once nothing is awaited any more: answered, failed,
+// ended, or given up after a wait.
+bool D3DHost::Collect(DWORD waitMs) {
+  const HANDLE waits[] = {toSaver_.get(), process_.get()};
+  const DWORD start = ::GetTickCount();
+  while (awaiting_) {
+    const DWORD waited = ::GetTickCount() - start;
+    const DWORD result =
+        ::MsgWaitForMultipleObjectsEx(2, waits, waited < waitMs ? waitMs - waited : 0, QS_SENDMESSAGE, 0);
+    if (result == WAIT_OBJECT_0) {
+      TakeAnswer();
+    } else if (result == WAIT_OBJECT_0 + 1) {
+      Lose("the Direct3D host ended");
+    } else if (result == WAIT_OBJECT_0 + 2) {
+      MSG message;
+      ::PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    } else if (waitMs == 0) {
+      return false;
+    } else if (waited >= waitMs) {
+      Lose("the Direct3D host did not answer");
+    }
+  }
+  return true;
+}
+
+void D3DHost::TakeAnswer() {
+  awaiting_ = false;
+  cpuTime_ = std::max(cpuTime_, shared_->cpuTime);
+  switch (shared_->answer) {
+    case kReady:
+      software_ = shared_->software != 0;
+      description_ = TextOf(shared_->description, sizeof shared_->description);
+      break;
+    case kSetUpFailed:
+    case kShowFailed: Lose(TextOf(shared_->failure, sizeof shared_->failure)); break;
+    default: break;
+  }
+}
+
+bool D3DHost::Answered() { return Collect(0); }
+
+// An unseen frame still being drawn is waited for first (it may be the last
+// of the look). False when the host failed, ended or did not answer.
+bool D3DHost::Ask(uint32_t request) {
+  if (!Collect(kAnswerTimeoutMs) || failed_) return false;
+  Post(request);
+  return Collect(kAnswerTimeoutMs) && !failed_;
+}
+
+// The frame and what every monitor shows into the mapping, once the host
+// has done with the last; false, and Failed(), where it cannot take them.
 bool D3DHost::Hand(const FrameView& frame, std::span<const MonitorShow> shows) {
-  if (failed_) return false;
+  if (!Collect(kAnswerTimeoutMs) || failed_) return false;
   if (shows.size() > kMostShows) {
     Lose("more monitors than the Direct3D host shows");
     return false;
@@ -211,52 +222,18 @@ bool D3DHost::Hand(const FrameView& frame, std::span<const MonitorShow> shows) {
 }
 
 bool D3DHost::Show(const FrameView& frame, std::span<const MonitorShow> shows) {
-  if (!Hand(frame, shows) || !Ask(kShowFrame)) return false;
-  if (shared_->answer == kShown) return true;
-  Lose(TextOf(shared_->failure, sizeof shared_->failure));
-  return false;
+  return Hand(frame, shows) && Ask(kShowFrame);
 }
 
 bool D3DHost::DrawUnseen(const FrameView& frame, std::span<const MonitorShow> shows) {
-  if (drawing_ || !Hand(frame, shows)) return false;
-  shared_->request = kDrawUnseen;
-  shared_->answer = kNoAnswer;
-  drawing_ = true;
-  ::SetEvent(toHost_.get());
+  if (awaiting_ || !Hand(frame, shows)) return false;
+  Post(kDrawUnseen);
   return true;
 }
 
-bool D3DHost::Drawn() {
-  if (!drawing_) return true;
-  if (::WaitForSingleObject(toSaver_.get(), 0) == WAIT_OBJECT_0) {
-    drawing_ = false;
-    cpuTime_ = std::max(cpuTime_, shared_->cpuTime);
-    if (shared_->answer != kShown) Lose(TextOf(shared_->failure, sizeof shared_->failure));
-    return true;
-  }
-  if (::WaitForSingleObject(process_.get(), 0) == WAIT_OBJECT_0) {
-    drawing_ = false;
-    Lose("the Direct3D host ended");
-    return true;
-  }
-  return false;
-}
+bool D3DHost::Drawn() { return Collect(0); }
 
 void D3DHost::Hide() { Ask(kHideSurface); }
-
-// An unseen frame still being drawn is waited for (it may be the last of
-// the look); false when the host failed meanwhile.
-bool D3DHost::AwaitDrawn() {
-  const DWORD start = ::GetTickCount();
-  while (!Drawn()) {
-    if (::GetTickCount() - start >= kAnswerTimeoutMs) {
-      Lose("the Direct3D host did not answer");
-      return false;
-    }
-    ::Sleep(1);
-  }
-  return !failed_;
-}
 
 uint64_t D3DHost::CpuTime() const noexcept { return cpuTime_; }
 

@@ -79,7 +79,9 @@ class D3DHost {
  private:
   D3DHost() = default;
   bool Hand(const FrameView& frame, std::span<const MonitorShow> shows);
-  bool AwaitDrawn();
+  void Post(uint32_t request);
+  bool Collect(DWORD waitMs);
+  void TakeAnswer();
   bool Ask(uint32_t request);
   void Lose(const std::string& why);
 
@@ -90,8 +92,8 @@ class D3DHost {
   UniqueHandle job_;
   UniqueHandle process_;
   DWORD processId_ = 0;
-  bool answered_ = false;
-  bool drawing_ = false;
+  // A request (or, from the start, the host's set-up) awaits its answer.
+  bool awaiting_ = true;
   bool failed_ = false;
   bool software_ = false;
   std::string failure_;
